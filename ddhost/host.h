@@ -1,0 +1,65 @@
+// ddhost's work, apart from its command line: building the kernel's state,
+// loading the component and exporting the description.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "refkernel/kernel.h"
+
+namespace zeb::ddhost {
+
+// Bad input or a failure that ends the command: one line for the user.
+struct Failure : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+std::string_view defaultDeviceJson();
+
+// The values to load, in the order they were given.
+struct StateOptions {
+    bool empty = false;
+    std::optional<std::filesystem::path> state_file;
+    std::vector<std::string> sets;    // NAME=VALUE, VALUE a JSON scalar
+    std::vector<std::string> unsets;  // NAME
+};
+
+// A JSON scalar as the kernel holds it: an integer that fits 16 bits as a
+// 16-bit integer, else 32-bit; a real as a double; a text; null. Anything
+// else is a Failure naming `what`.
+Var toValue(const nlohmann::json& v, const std::string& what);
+nlohmann::json fromValue(const Var& v);
+
+// The component a host talks to: loaded, its data model created and
+// attached to a kernel, its items registered.
+class Session {
+public:
+    // library: the component's path; empty means the one beside this program.
+    explicit Session(const std::filesystem::path& library);
+    ~Session();
+    ref::ReferenceKernel& kernel() { return kernel_; }
+    const std::filesystem::path& library() const { return library_; }
+    Ptr<IKernelInformation> identity();
+
+    // Applies the state (after registration, so that names are checked) and
+    // computes the registered variables.
+    void load(const StateOptions& state);
+
+private:
+    std::filesystem::path library_;
+    ref::ReferenceKernel kernel_;
+    Ptr<IClassFactory> factory_;
+};
+
+std::filesystem::path defaultComponentPath();
+
+// The whole description in the export format.
+nlohmann::json exportAll(Session& session);
+
+}  // namespace zeb::ddhost

@@ -1,0 +1,125 @@
+// C++ conveniences over the binary contract: counted pointers, owned texts,
+// and the error that a failed call turns into inside one side of the boundary.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <utility>
+
+#include "kernel/ids.h"
+#include "runtime/rt.h"
+
+namespace zeb {
+
+inline Str str(std::string_view s) { return Str{s.data(), static_cast<std::uint32_t>(s.size())}; }
+inline std::string_view view(Str s) { return {s.data ? s.data : "", s.size}; }
+
+// A failed call, with what the failing side said about it. Thrown inside a
+// library only; every entry point turns it back into a result code.
+struct ComError {
+    HRESULT code;
+    std::string source;
+    std::string description;
+};
+
+// Takes the error information that the failing side left on this thread.
+ComError takeError(HRESULT hr);
+
+inline void ck(HRESULT hr) {
+    if (failed(hr)) throw takeError(hr);
+}
+
+// Publishes an error as the thread's error information and returns its code.
+HRESULT publish(const ComError& e) noexcept;
+
+template <class T>
+class Ptr {
+public:
+    Ptr() = default;
+    Ptr(std::nullptr_t) {}
+    explicit Ptr(T* p, bool addRef = true) : p_(p) {
+        if (p_ && addRef) p_->AddRef();
+    }
+    Ptr(const Ptr& o) : p_(o.p_) {
+        if (p_) p_->AddRef();
+    }
+    Ptr(Ptr&& o) noexcept : p_(std::exchange(o.p_, nullptr)) {}
+    ~Ptr() { reset(); }
+    Ptr& operator=(Ptr o) noexcept {
+        std::swap(p_, o.p_);
+        return *this;
+    }
+    void reset() {
+        if (p_) std::exchange(p_, nullptr)->Release();
+    }
+    // From a pointer to a derived type.
+    template <class U, class = std::enable_if_t<std::is_convertible_v<U*, T*> && !std::is_same_v<U, T>>>
+    Ptr(const Ptr<U>& o) : Ptr(static_cast<T*>(o.get())) {}
+
+    T* get() const { return p_; }
+    T* operator->() const { return p_; }
+    T& operator*() const { return *p_; }
+    explicit operator bool() const { return p_ != nullptr; }
+    // For out-parameters: releases what is held and hands out the slot.
+    T** put() {
+        reset();
+        return &p_;
+    }
+    T* detach() { return std::exchange(p_, nullptr); }
+
+    template <class U>
+    Ptr<U> as() const {
+        Ptr<U> out;
+        if (p_) ck(p_->QueryInterface(iidOf<U>(), reinterpret_cast<void**>(out.put())));
+        return out;
+    }
+    // Like as(), but an object without the interface gives an empty pointer.
+    template <class U>
+    Ptr<U> tryAs() const {
+        Ptr<U> out;
+        if (p_ && failed(p_->QueryInterface(iidOf<U>(), reinterpret_cast<void**>(out.put())))) out.reset();
+        return out;
+    }
+
+private:
+    T* p_ = nullptr;
+};
+
+// Creates an instance of the kernel's class for interface I.
+template <class I>
+Ptr<I> create() {
+    Ptr<I> out;
+    ck(RtCreateInstance(KernelClassOf<I>::value, iidOf<I>(), reinterpret_cast<void**>(out.put())));
+    return out;
+}
+
+// An owned BStr.
+class Text {
+public:
+    Text() = default;
+    explicit Text(std::string_view s) : s_(RtStrAlloc(s.data(), static_cast<std::uint32_t>(s.size()))) {}
+    Text(const Text&) = delete;
+    Text& operator=(const Text&) = delete;
+    Text(Text&& o) noexcept : s_(std::exchange(o.s_, nullptr)) {}
+    Text& operator=(Text&& o) noexcept {
+        std::swap(s_, o.s_);
+        return *this;
+    }
+    ~Text() { RtStrFree(s_); }
+    BStr* put() {
+        RtStrFree(std::exchange(s_, nullptr));
+        return &s_;
+    }
+    BStr get() const { return s_; }
+    BStr detach() { return std::exchange(s_, nullptr); }
+    std::string_view view() const { return s_ ? std::string_view(s_, RtStrLen(s_)) : std::string_view(); }
+    std::string str() const { return std::string(view()); }
+
+private:
+    BStr s_ = nullptr;
+};
+
+inline BStr allocText(std::string_view s) { return RtStrAlloc(s.data(), static_cast<std::uint32_t>(s.size())); }
+
+}  // namespace zeb

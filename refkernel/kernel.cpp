@@ -1,0 +1,386 @@
+#include "refkernel/kernel.h"
+
+namespace zeb::ref {
+
+namespace {
+
+HRESULT fail(HRESULT code, const char* source, std::string text) { return publish(ComError{code, source, std::move(text)}); }
+
+template <class I>
+HRESULT giveOut(I* p, I** out) {
+    if (!out) return E_POINTER;
+    *out = p;
+    if (p) p->AddRef();
+    return S_OK;
+}
+
+const char* kindName(std::int32_t kind) {
+    switch (kind) {
+        case kKindVariable:
+            return "variable";
+        case kKindCommand:
+            return "command";
+        case kKindMenu:
+            return "menu";
+        case kKindEditDisplay:
+            return "edit display";
+        case kKindMethod:
+            return "method";
+        case kKindRelation:
+            return "refresh relation";
+        case kKindArray:
+            return "item array";
+        case kKindCollection:
+            return "collection";
+        default:
+            return "item";
+    }
+}
+
+}  // namespace
+
+// ---- item table and messages ------------------------------------------------------
+
+HRESULT ItemTable::Add(IDDItem* item) noexcept {
+    return guarded([&] {
+        record("Add", tagOf(item));
+        if (!item) throw ComError{E_POINTER, "Kernel.Items", "no item to add"};
+        Ptr<IDDItemRef> ref;
+        ck(item->get_Ref(ref.put()));
+        RefKey key = keyOf(ref.get());
+        if (index_.count(key)) throw ComError{E_INVALIDARG, "Kernel.Items", "item registered twice: " + key.name};
+        index_[key] = items_.size();
+        items_.emplace_back(key, Ptr<IDDItem>(item));
+    });
+}
+
+IDDItem* ItemTable::find(const RefKey& key) const {
+    auto it = index_.find(key);
+    return it == index_.end() ? nullptr : items_[it->second].second.get();
+}
+
+HRESULT ItemTable::Lookup(IDDItemRef* ref, IDDItem** out) noexcept {
+    return guarded([&] {
+        IDDItem* item = find(keyOf(ref));
+        recordResult("Lookup", tagOf(ref), tagOf(item));
+        ck(giveOut(item, out));
+    });
+}
+
+json ItemTable::toJson() const {
+    json out = json::array();
+    for (auto& [key, item] : items_) out.push_back(json{{"name", key.name}, {"kind", key.kind}});
+    return out;
+}
+
+HRESULT MessageList::Add(Str text) noexcept {
+    return guarded([&] {
+        record("Add", fmtArg(text));
+        texts_.emplace_back(view(text));
+    });
+}
+
+HRESULT ModelHost::get_Items(IDDItemTable** out) noexcept {
+    record("get_Items");
+    return giveOut<IDDItemTable>(items_.get(), out);
+}
+
+HRESULT ModelHost::get_Messages(IDDMessageList** out) noexcept {
+    record("get_Messages");
+    return giveOut<IDDMessageList>(messages_.get(), out);
+}
+
+HRESULT ModelHost::MethodContext(IUnknown* obj, Str name, IDDMethodContext** out) noexcept {
+    record("MethodContext", tagOf(obj), fmtArg(name));
+    if (out) *out = nullptr;
+    return fail(E_NOTIMPL, "Kernel.MethodContext", "this kernel runs no methods");
+}
+
+// ---- resolution -------------------------------------------------------------------
+
+HRESULT Kernel::ResolveVariable(IDDItemRef* ref, IDDVariable** out) noexcept {
+    return guarded([&] {
+        RefKey key = keyOf(ref);
+        IDDItem* item = owner_->items().find(RefKey{key.name, kKindVariable});
+        recordResult("ResolveVariable", tagOf(ref), tagOf(item));
+        if (!item) throw ComError{ZEB_E_NOTFOUND, "Kernel.ResolveVariable", "no variable named " + key.name};
+        Ptr<IDDVariable> v;
+        ck(item->get_AsVariable(v.put()));
+        *out = v.detach();
+    });
+}
+
+HRESULT Kernel::ResolveArray(IDDItemRef* ref, IDDItemArray** out) noexcept {
+    return guarded([&] {
+        RefKey key = keyOf(ref);
+        record("ResolveArray", tagOf(ref));
+        Ptr<IDDItemArray> array = owner_->arrayForRequest(key.name);
+        *out = array.detach();
+    });
+}
+
+HRESULT Kernel::ResolveCollection(IDDItemRef* ref, IDDItemCollection** out) noexcept {
+    return guarded([&] {
+        RefKey key = keyOf(ref);
+        record("ResolveCollection", tagOf(ref));
+        Ptr<IDDItemCollection> c = owner_->collectionForRequest(key.name);
+        *out = c.detach();
+    });
+}
+
+HRESULT Kernel::ResolveElement(IDDItemArray* array, const Variant& index, IDDItem** out) noexcept {
+    return guarded([&] {
+        if (!out) throw ComError{E_POINTER, "Kernel.ResolveElement", "no result slot"};
+        *out = nullptr;
+        auto* ours = dynamic_cast<ItemArray*>(array);
+        if (!ours) throw ComError{E_INVALIDARG, "Kernel.ResolveElement", "not an item array of this kernel"};
+        Ptr<IDDItemArray> current = owner_->arrayForRequest(ours->key().name);
+        auto* computed = dynamic_cast<ItemArray*>(current.get());
+        IDDItem* found = nullptr;
+        Var wanted(index);
+        if (auto* list = dynamic_cast<ArrayElementList*>(computed ? computed->elements() : nullptr)) {
+            for (auto& e : list->items()) {
+                auto* el = dynamic_cast<ArrayElement*>(e.get());
+                if (!el || !el->index()) continue;
+                if (equal(Var::i2(*el->index()), wanted) == Tri::True) {
+                    if (el->target()) found = owner_->items().find(keyOf(el->target()));
+                    break;
+                }
+            }
+        }
+        recordResult("ResolveElement", tagOf(array) + ", " + fmtArg(index), tagOf(found));
+        ck(giveOut(found, out));
+    });
+}
+
+HRESULT Kernel::ResolveMember(IDDItemCollection* collection, Str name, IDDItem** out) noexcept {
+    return guarded([&] {
+        if (!out) throw ComError{E_POINTER, "Kernel.ResolveMember", "no result slot"};
+        *out = nullptr;
+        auto* ours = dynamic_cast<ItemCollection*>(collection);
+        if (!ours) throw ComError{E_INVALIDARG, "Kernel.ResolveMember", "not a collection of this kernel"};
+        Ptr<IDDItemCollection> current = owner_->collectionForRequest(ours->key().name);
+        auto* computed = dynamic_cast<ItemCollection*>(current.get());
+        IDDItem* found = nullptr;
+        if (auto* list = dynamic_cast<MemberList*>(computed ? computed->members() : nullptr)) {
+            for (auto& m : list->items()) {
+                auto* member = dynamic_cast<Member*>(m.get());
+                if (member && member->name() && *member->name() == view(name)) {
+                    if (member->target()) found = owner_->items().find(keyOf(member->target()));
+                    break;
+                }
+            }
+        }
+        recordResult("ResolveMember", tagOf(collection) + ", " + fmtArg(name), tagOf(found));
+        ck(giveOut(found, out));
+    });
+}
+
+HRESULT Kernel::ResolveMethod(IDDItemRef* ref, IDDMethod** out) noexcept {
+    return guarded([&] {
+        RefKey key = keyOf(ref);
+        IDDItem* item = owner_->items().find(RefKey{key.name, kKindMethod});
+        recordResult("ResolveMethod", tagOf(ref), tagOf(item));
+        if (!item) throw ComError{ZEB_E_NOTFOUND, "Kernel.ResolveMethod", "no method named " + key.name};
+        Ptr<IDDMethod> m;
+        ck(item->get_AsMethod(m.put()));
+        *out = m.detach();
+    });
+}
+
+// ---- the kernel ---------------------------------------------------------------------
+
+ReferenceKernel::ReferenceKernel() {
+    ctx_.recorder = &recorder_;
+    ctx_.values = &values_;
+    classes_ = std::make_unique<ClassRegistration>(&ctx_);
+    items_ = makeObject<ItemTable>(&ctx_);
+    messages_ = makeObject<MessageList>(&ctx_);
+    host_ = makeObject<ModelHost>(&ctx_, items_.get(), messages_.get());
+    kernel_ = makeObject<Kernel>(&ctx_, this);
+    commandList_ = makeObject<ItemRefList>(&ctx_);
+    commandList_->setLabelName("CommandList");
+    relationList_ = makeObject<ItemRefList>(&ctx_);
+    relationList_->setLabelName("RelationList");
+}
+
+ReferenceKernel::~ReferenceKernel() {
+    arrays_.clear();
+    collections_.clear();
+    model_.reset();
+    items_->clear();
+}
+
+void ReferenceKernel::registerAll() {
+    if (!model_) throw ComError{E_UNEXPECTED, "Kernel", "no component attached"};
+    IDDModelHost* h = host_.get();
+    IDDItemRefList* c = commandList_.get();
+    IDDItemRefList* r = relationList_.get();
+    ck(model_->InitVariables(h, c, r));
+    ck(model_->InitCommands(h, c, r));
+    ck(model_->InitCollections(h, c, r));
+    ck(model_->InitMenus(h, c, r));
+    ck(model_->InitEditDisplays(h, c, r));
+    ck(model_->InitMethods(h, c, r));
+    ck(model_->InitRelations(h, c, r));
+    ck(model_->InitArrays(h, c, r));
+}
+
+void ReferenceKernel::loadVariables() {
+    std::vector<std::string> names;
+    for (auto& [key, item] : items_->items())
+        if (key.kind == kKindVariable) names.push_back(key.name);
+    for (auto& name : names) {
+        Outcome o = computeAttrs(kKindVariable, name, registered(kKindVariable, name));
+        if (failed(o.hr)) throw o.error;
+    }
+}
+
+Ptr<IUnknown> ReferenceKernel::freshObject(std::int32_t kind, const std::string& name) {
+    Ptr<IUnknown> obj;
+    auto named = [&](auto p) {
+        auto ref = make<ItemRef>(&ctx_);
+        ref->init(name, kind);
+        ref->setLabelName(name + "," + std::to_string(kind));
+        p->setRef(ref.get());
+        obj = Ptr<IUnknown>(p->primary());
+    };
+    switch (kind) {
+        case kKindVariable:
+            named(make<Variable>(&ctx_));
+            break;
+        case kKindCommand:
+            named(make<HartCommand>(&ctx_));
+            break;
+        case kKindMenu:
+            named(make<Menu>(&ctx_));
+            break;
+        case kKindMethod:
+            named(make<Method>(&ctx_));
+            break;
+        case kKindRelation:
+            named(make<RefreshRelation>(&ctx_));
+            break;
+        case kKindArray:
+            named(make<ItemArray>(&ctx_));
+            break;
+        case kKindCollection:
+            named(make<ItemCollection>(&ctx_));
+            break;
+        default:
+            throw ComError{E_INVALIDARG, "Kernel", std::string("no objects of kind ") + kindName(kind)};
+    }
+    return obj;
+}
+
+Ptr<IUnknown> ReferenceKernel::registered(std::int32_t kind, const std::string& name) {
+    IDDItem* item = items_->find(RefKey{name, kind});
+    if (!item) return {};
+    Ptr<IUnknown> out;
+    item->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(out.put()));
+    return out;
+}
+
+template <class F>
+Outcome ReferenceKernel::run(F&& call) {
+    Outcome out;
+    if (depth_++ == 0) {
+        arrays_.clear();
+        collections_.clear();
+    }
+    std::size_t before = messages_->texts().size();
+    RtClearErrorInfo();
+    out.hr = call(out);
+    if (failed(out.hr)) out.error = takeError(out.hr);
+    auto& texts = messages_->texts();
+    out.messages.assign(texts.begin() + static_cast<std::ptrdiff_t>(before), texts.end());
+    if (--depth_ == 0) {
+        arrays_.clear();
+        collections_.clear();
+    }
+    return out;
+}
+
+Outcome ReferenceKernel::computeAttrs(std::int32_t kind, const std::string& name, Ptr<IUnknown> obj) {
+    if (!model_) throw ComError{E_UNEXPECTED, "Kernel", "no component attached"};
+    if (!obj) obj = freshObject(kind, name);
+    return run([&](Outcome& out) {
+        IUnknown* raw = obj.detach();
+        Str n = str(name);
+        IDDKernel* k = kernel_.get();
+        IDDModelHost* h = host_.get();
+        HRESULT hr = E_INVALIDARG;
+        switch (kind) {
+            case kKindVariable:
+                hr = model_->ComputeVarAttrs(k, h, n, &raw);
+                break;
+            case kKindCommand:
+                hr = model_->ComputeCmdAttrs(k, h, n, &raw);
+                break;
+            case kKindMenu:
+                hr = model_->ComputeMenuAttrs(k, h, n, &raw);
+                break;
+            case kKindMethod:
+                hr = model_->ComputeMethodAttrs(k, h, n, &raw);
+                break;
+            case kKindRelation:
+                hr = model_->ComputeRefreshSpecifier(k, h, n, &raw);
+                break;
+            case kKindArray:
+                hr = model_->ComputeArrayAttrs(k, h, n, &raw);
+                break;
+            case kKindCollection:
+                hr = model_->ComputeCollectionAttrs(k, h, n, &raw);
+                break;
+            case kKindEditDisplay:
+                hr = model_->ComputeEditDisplayAttrs(k, h, n, &raw);
+                break;
+            default:
+                break;
+        }
+        out.object = Ptr<IUnknown>(raw, false);
+        return hr;
+    });
+}
+
+Outcome ReferenceKernel::computeVarValidity(const std::string& name, Ptr<IUnknown> obj) {
+    return run([&](Outcome& out) {
+        IUnknown* raw = obj.detach();
+        HRESULT hr = model_->ComputeVarValidity(kernel_.get(), host_.get(), str(name), &raw, &out.valid);
+        out.object = Ptr<IUnknown>(raw, false);
+        return hr;
+    });
+}
+
+Outcome ReferenceKernel::computeMethodValidity(const std::string& name, Ptr<IUnknown> obj) {
+    return run([&](Outcome& out) {
+        IUnknown* raw = obj.detach();
+        HRESULT hr = model_->ComputeMethodValidity(kernel_.get(), host_.get(), str(name), &raw, &out.valid);
+        out.object = Ptr<IUnknown>(raw, false);
+        return hr;
+    });
+}
+
+Ptr<IDDItemArray> ReferenceKernel::arrayForRequest(const std::string& name) {
+    if (auto it = arrays_.find(name); it != arrays_.end()) return it->second;
+    if (!items_->find(RefKey{name, kKindArray}))
+        throw ComError{ZEB_E_NOTFOUND, "Kernel.ResolveArray", "no item array named " + name};
+    Outcome o = computeAttrs(kKindArray, name);
+    if (failed(o.hr)) throw o.error;
+    Ptr<IDDItemArray> array = o.object.as<IDDItemArray>();
+    if (depth_ > 0) arrays_[name] = array;
+    return array;
+}
+
+Ptr<IDDItemCollection> ReferenceKernel::collectionForRequest(const std::string& name) {
+    if (auto it = collections_.find(name); it != collections_.end()) return it->second;
+    if (!items_->find(RefKey{name, kKindCollection}))
+        throw ComError{ZEB_E_NOTFOUND, "Kernel.ResolveCollection", "no collection named " + name};
+    Outcome o = computeAttrs(kKindCollection, name);
+    if (failed(o.hr)) throw o.error;
+    Ptr<IDDItemCollection> c = o.object.as<IDDItemCollection>();
+    if (depth_ > 0) collections_[name] = c;
+    return c;
+}
+
+}  // namespace zeb::ref

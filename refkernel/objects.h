@@ -1,0 +1,684 @@
+// The reference kernel's objects: a real, in-memory implementation of every
+// interface of the kernel's object model. Each object remembers which of its
+// properties were written (and with what), records every call made on it, and
+// can describe itself as JSON in the export format.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "kernel/impl.h"
+#include "kernel/variant.h"
+#include "refkernel/recorder.h"
+
+namespace zeb::ref {
+
+using nlohmann::json;
+
+class Values;
+
+// What every object of this kernel shares: where calls are recorded and
+// where variable values live.
+struct Context {
+    Recorder* recorder = nullptr;
+    Values* values = nullptr;
+};
+
+// The common part of all kernel objects.
+class Base {
+public:
+    explicit Base(Context* ctx, std::string cls) : ctx_(ctx), cls_(std::move(cls)) {
+        serial_ = ctx_ && ctx_->recorder ? ctx_->recorder->nextSerial() : 0;
+    }
+    virtual ~Base() = default;
+    Context* context() const { return ctx_; }
+    // "Variable(tag)" once the object names an item, else "TypeSpec#12".
+    std::string tag() const;
+    void setLabelName(std::string name) { named_ = std::move(name); }
+    virtual json toJson() const = 0;
+
+protected:
+    template <class... A>
+    void record(std::string_view member, const A&... args) {
+        if (!ctx_ || !ctx_->recorder || !ctx_->recorder->enabled()) return;
+        std::string line = tag();
+        line += '.';
+        line += member;
+        if constexpr (sizeof...(A) > 0) {
+            line += '(';
+            bool first = true;
+            ((line += (first ? "" : ", "), line += args, first = false), ...);
+            line += ')';
+        }
+        ctx_->recorder->add(std::move(line));
+    }
+    void recordResult(std::string_view member, const std::string& args, const std::string& result);
+
+    Context* ctx_;
+
+private:
+    std::string cls_;
+    std::string named_;
+    std::uint64_t serial_ = 0;
+};
+
+// The kernel-side view of any object: its Base, if it is one of ours.
+Base* baseOf(IUnknown* unk);
+std::string tagOf(IUnknown* unk);  // "nothing" for nullptr
+json jsonOf(IUnknown* unk);        // null for nullptr
+
+// A property that remembers whether it was written.
+template <class T>
+using Written = std::optional<T>;
+
+// A flag set: index -> last value written.
+using FlagMap = std::map<std::int32_t, bool>;
+json flagsJson(const FlagMap& flags);  // the indexes that hold true, ascending
+
+// ---- references and lists --------------------------------------------------
+
+class ItemRef final : public Object<ItemRef, IDDItemRef>, public Base {
+public:
+    explicit ItemRef(Context* ctx) : Base(ctx, "ItemRef") {}
+    HRESULT ZEB_CALL Init(Str name, std::int32_t kind) noexcept override;
+    HRESULT ZEB_CALL get_Name(BStr* out) noexcept override;
+    HRESULT ZEB_CALL get_Kind(std::int32_t* out) noexcept override;
+    void init(std::string name, std::int32_t kind) {
+        name_ = std::move(name);
+        kind_ = kind;
+    }
+    const std::string& name() const { return name_; }
+    std::int32_t kind() const { return kind_; }
+    json toJson() const override;
+
+private:
+    std::string name_;
+    std::int32_t kind_ = -1;
+};
+
+// Name and kind of a reference, whoever made it.
+struct RefKey {
+    std::string name;
+    std::int32_t kind = -1;
+    bool operator<(const RefKey& o) const { return kind != o.kind ? kind < o.kind : name < o.name; }
+};
+RefKey keyOf(IDDItemRef* ref);
+
+// An ordered list of objects, with the kernel's position rule.
+template <class I>
+class ListStore {
+public:
+    void add(I* item, std::int32_t position) {
+        Ptr<I> p(item);
+        if (position == 1)
+            items_.insert(items_.begin(), std::move(p));
+        else
+            items_.push_back(std::move(p));
+    }
+    const std::vector<Ptr<I>>& items() const { return items_; }
+    json toJson() const {
+        json out = json::array();
+        for (auto& i : items_) out.push_back(jsonOf(i.get()));
+        return out;
+    }
+
+private:
+    std::vector<Ptr<I>> items_;
+};
+
+class ItemRefList final : public Object<ItemRefList, IDDItemRefList>, public Base {
+public:
+    explicit ItemRefList(Context* ctx) : Base(ctx, "ItemRefList") {}
+    HRESULT ZEB_CALL Add(IDDItemRef* ref, std::int32_t* position, std::int32_t* position2) noexcept override;
+    HRESULT ZEB_CALL get_Count(std::int32_t* out) noexcept override;
+    HRESULT ZEB_CALL get_Item(std::int32_t index, IDDItemRef** out) noexcept override;
+    const std::vector<Ptr<IDDItemRef>>& items() const { return list_.items(); }
+    json toJson() const override { return list_.toJson(); }
+    void append(IDDItemRef* ref) { list_.add(ref, 0); }
+
+private:
+    ListStore<IDDItemRef> list_;
+};
+
+class RefList final : public Object<RefList, IDDRefList>, public Base {
+public:
+    explicit RefList(Context* ctx) : Base(ctx, "RefList") {}
+    HRESULT ZEB_CALL Add(IDDItemRef* ref) noexcept override;
+    json toJson() const override { return list_.toJson(); }
+
+private:
+    ListStore<IDDItemRef> list_;
+};
+
+// ---- items -------------------------------------------------------------------
+
+// Items registered in the item table implement IDDItem beside their own
+// interface; the view leads back to the object itself.
+class ItemBase : public Base {
+public:
+    using Base::Base;
+    const Ptr<IDDItemRef>& ref() const { return ref_; }
+    void setRef(IDDItemRef* ref);
+    RefKey key() const { return keyOf(ref_.get()); }
+
+protected:
+    HRESULT putRef(IDDItemRef* ref);
+    HRESULT getRef(IDDItemRef** out);
+    Ptr<IDDItemRef> ref_;
+};
+
+// Implements the IDDItem members for an item class T.
+#define ZEB_REF_ITEM_VIEW                                                                          \
+    HRESULT ZEB_CALL get_Ref(IDDItemRef** out) noexcept override { return getRef(out); }           \
+    HRESULT ZEB_CALL putref_Ref(IDDItemRef* ref) noexcept override { return putRef(ref); }         \
+    HRESULT ZEB_CALL get_Item(IDDItem** out) noexcept override;                                    \
+    HRESULT ZEB_CALL get_AsVariable(IDDVariable** out) noexcept override;                          \
+    HRESULT ZEB_CALL get_AsMethod(IDDMethod** out) noexcept override;                              \
+    HRESULT ZEB_CALL get_AsArray(IDDItemArray** out) noexcept override;                            \
+    HRESULT ZEB_CALL get_AsCollection(IDDItemCollection** out) noexcept override;
+
+class VarClassFlags final : public Object<VarClassFlags, IDDVarClassFlags>, public Base {
+public:
+    explicit VarClassFlags(Context* ctx) : Base(ctx, "Classes") {}
+    HRESULT ZEB_CALL put_Flag(std::int32_t index, Bool16 value) noexcept override;
+    HRESULT ZEB_CALL get_Flag(std::int32_t index, Bool16* out) noexcept override;
+    const FlagMap& flags() const { return flags_; }
+    json toJson() const override { return flagsJson(flags_); }
+
+private:
+    FlagMap flags_;
+};
+
+class EnumValue final : public Object<EnumValue, IDDEnumValue>, public Base {
+public:
+    explicit EnumValue(Context* ctx) : Base(ctx, "EnumValue") {}
+    HRESULT ZEB_CALL put_Value(std::int32_t value) noexcept override;
+    HRESULT ZEB_CALL get_Value(std::int32_t* out) noexcept override;
+    HRESULT ZEB_CALL put_Description(Str text) noexcept override;
+    HRESULT ZEB_CALL get_Description(BStr* out) noexcept override;
+    HRESULT ZEB_CALL put_Help(Str text) noexcept override;
+    json toJson() const override;
+    void setDescription(std::string d) { description_ = std::move(d); }
+
+private:
+    Written<std::int32_t> value_;
+    Written<std::string> description_, help_;
+};
+
+class OutputClass final : public Object<OutputClass, IDDOutputClass>, public Base {
+public:
+    explicit OutputClass(Context* ctx) : Base(ctx, "OutputClass") {}
+    HRESULT ZEB_CALL put_Kind(std::int32_t kind) noexcept override;
+    HRESULT ZEB_CALL put_Flag(std::int32_t index, Bool16 value) noexcept override;
+    json toJson() const override;
+
+private:
+    Written<std::int32_t> kind_;
+    FlagMap flags_;
+};
+
+class OutputClassList final : public Object<OutputClassList, IDDOutputClassList>, public Base {
+public:
+    explicit OutputClassList(Context* ctx) : Base(ctx, "OutputClassList") {}
+    HRESULT ZEB_CALL Add(IDDOutputClass* item) noexcept override;
+    json toJson() const override { return list_.toJson(); }
+
+private:
+    ListStore<IDDOutputClass> list_;
+};
+
+class StatusClassSet final : public Object<StatusClassSet, IDDStatusClassSet>, public Base {
+public:
+    explicit StatusClassSet(Context* ctx) : Base(ctx, "StatusClassSet") {}
+    HRESULT ZEB_CALL put_Flag(std::int32_t index, Bool16 value) noexcept override;
+    HRESULT ZEB_CALL putref_OutputClasses(IDDOutputClassList* list) noexcept override;
+    HRESULT ZEB_CALL get_OutputClasses(IDDOutputClassList** out) noexcept override;
+    json toJson() const override { return flagsJson(flags_); }
+    json outputsJson() const;
+
+private:
+    FlagMap flags_;
+    Ptr<IDDOutputClassList> outputs_;
+};
+
+class BitEnumValue final : public Object<BitEnumValue, IDDBitEnumValue>, public Base {
+public:
+    explicit BitEnumValue(Context* ctx) : Base(ctx, "BitEnumValue") {}
+    HRESULT ZEB_CALL put_Mask(std::int32_t mask) noexcept override;
+    HRESULT ZEB_CALL put_Description(Str text) noexcept override;
+    HRESULT ZEB_CALL put_Help(Str text) noexcept override;
+    HRESULT ZEB_CALL putref_Action(IDDItemRef* method) noexcept override;
+    HRESULT ZEB_CALL putref_Classes(IDDVarClassFlags* classes) noexcept override;
+    HRESULT ZEB_CALL putref_StatusClasses(IDDStatusClassSet* set) noexcept override;
+    HRESULT ZEB_CALL get_StatusClasses(IDDStatusClassSet** out) noexcept override;
+    json toJson() const override;
+
+private:
+    Written<std::int32_t> mask_;
+    Written<std::string> description_, help_;
+    Written<Ptr<IDDItemRef>> action_;
+    Written<Ptr<IDDVarClassFlags>> classes_;
+    Written<Ptr<IDDStatusClassSet>> status_;
+};
+
+class ValueList final : public Object<ValueList, IDDValueList>, public Base {
+public:
+    explicit ValueList(Context* ctx) : Base(ctx, "ValueList") {}
+    HRESULT ZEB_CALL Add(const Variant& value) noexcept override;
+    HRESULT ZEB_CALL get_Count(std::int32_t* out) noexcept override;
+    json toJson() const override;
+
+private:
+    std::vector<Var> values_;
+};
+
+class TypeSpec final : public Object<TypeSpec, IDDTypeSpec>, public Base {
+public:
+    explicit TypeSpec(Context* ctx) : Base(ctx, "TypeSpec") {}
+    HRESULT ZEB_CALL put_TypeCode(std::int32_t code) noexcept override;
+    HRESULT ZEB_CALL get_TypeCode(std::int32_t* out) noexcept override;
+    HRESULT ZEB_CALL put_Size(std::int16_t size) noexcept override;
+    HRESULT ZEB_CALL put_ArithmeticOption(std::int16_t option) noexcept override;
+    HRESULT ZEB_CALL put_ScalingFactor(const Variant& factor) noexcept override;
+    HRESULT ZEB_CALL put_DisplayFormat(Str format) noexcept override;
+    HRESULT ZEB_CALL put_EditFormat(Str format) noexcept override;
+    HRESULT ZEB_CALL put_MinValue(std::int32_t index, const Variant& value) noexcept override;
+    HRESULT ZEB_CALL put_MaxValue(std::int32_t index, const Variant& value) noexcept override;
+    HRESULT ZEB_CALL put_MaxEnumValue(std::int32_t value) noexcept override;
+    HRESULT ZEB_CALL put_MaxBitMask(std::int32_t mask) noexcept override;
+    HRESULT ZEB_CALL get_EnumValue(std::int32_t value, IDDEnumValue** out) noexcept override;
+    HRESULT ZEB_CALL AddEnumValue(std::int32_t value, IDDEnumValue* row) noexcept override;
+    HRESULT ZEB_CALL AddBitEnumValue(std::int32_t mask, IDDBitEnumValue* row) noexcept override;
+    HRESULT ZEB_CALL putref_IndexedArray(IDDItemArray* array) noexcept override;
+    HRESULT ZEB_CALL get_IndexedArray(IDDItemArray** out) noexcept override;
+    HRESULT ZEB_CALL putref_IndexValues(IDDValueList* values) noexcept override;
+    HRESULT ZEB_CALL get_IndexValues(IDDValueList** out) noexcept override;
+    json toJson() const override;
+    // Kernel-side access to a row (for tests that change what the kernel holds).
+    IDDEnumValue* row(std::int32_t value) const;
+
+private:
+    Written<std::int32_t> code_;
+    Written<std::int16_t> size_, arithmetic_;
+    Written<Var> scaling_;
+    Written<std::string> display_, edit_;
+    std::map<std::int32_t, Var> min_, max_;
+    Written<std::int32_t> maxEnum_, maxBitMask_;
+    // Rows in adding order; adding a value again replaces its row in place.
+    std::vector<std::pair<std::int32_t, Ptr<IDDEnumValue>>> enum_;
+    std::vector<std::pair<std::int32_t, Ptr<IDDBitEnumValue>>> bits_;
+    Written<Ptr<IDDItemArray>> indexedArray_;
+    Written<Ptr<IDDValueList>> indexValues_;
+};
+
+class Variable final : public Object<Variable, IDDVariable, IDDItem>, public ItemBase {
+public:
+    explicit Variable(Context* ctx);
+    ZEB_REF_ITEM_VIEW
+    HRESULT ZEB_CALL put_Valid(Bool16 valid) noexcept override;
+    HRESULT ZEB_CALL get_Valid(Bool16* out) noexcept override;
+    HRESULT ZEB_CALL get_Classes(IDDVarClassFlags** out) noexcept override;
+    HRESULT ZEB_CALL put_Label(Str text) noexcept override;
+    HRESULT ZEB_CALL put_Help(Str text) noexcept override;
+    HRESULT ZEB_CALL put_UnitText(Str text) noexcept override;
+    HRESULT ZEB_CALL put_Handling(std::int32_t index, Bool16 value) noexcept override;
+    HRESULT ZEB_CALL putref_PreEditActions(IDDItemRefList* list) noexcept override;
+    HRESULT ZEB_CALL putref_PostEditActions(IDDItemRefList* list) noexcept override;
+    HRESULT ZEB_CALL putref_PostReadActions(IDDItemRefList* list) noexcept override;
+    HRESULT ZEB_CALL putref_PostWriteActions(IDDItemRefList* list) noexcept override;
+    HRESULT ZEB_CALL get_TypeSpec(IDDTypeSpec** out) noexcept override;
+    HRESULT ZEB_CALL putref_TypeSpec(IDDTypeSpec* type) noexcept override;
+    HRESULT ZEB_CALL get_Value(Variant* out) noexcept override;
+    json toJson() const override;
+    // Kernel-side.
+    void setValid(bool v) { validInitial_ = v; }
+    TypeSpec* typeSpec() const;
+    bool validNow() const { return valid_.value_or(validInitial_); }
+
+private:
+    bool validInitial_ = true;
+    Written<bool> valid_;
+    Ptr<VarClassFlags> classes_;
+    bool classesWritten_ = false;
+    Written<std::string> label_, help_, unit_;
+    FlagMap handling_;
+    Written<Ptr<IDDItemRefList>> preEdit_, postEdit_, postRead_, postWrite_;
+    Ptr<IDDTypeSpec> type_;
+    bool freshType_ = false;
+    friend class VarClassFlags;
+};
+
+// ---- commands ----------------------------------------------------------------
+
+class DataItem final : public Object<DataItem, IDDDataItem>, public Base {
+public:
+    explicit DataItem(Context* ctx) : Base(ctx, "DataItem") {}
+    HRESULT ZEB_CALL put_ItemType(std::int32_t* type) noexcept override;
+    HRESULT ZEB_CALL put_Constant(const Variant& value) noexcept override;
+    HRESULT ZEB_CALL putref_Ref(IDDItemRef* ref) noexcept override;
+    HRESULT ZEB_CALL put_Mask(std::int32_t mask) noexcept override;
+    HRESULT ZEB_CALL put_IsIndex(Bool16 value) noexcept override;
+    HRESULT ZEB_CALL put_IsInfo(Bool16 value) noexcept override;
+    json toJson() const override;
+
+private:
+    Written<std::int32_t> itemType_, mask_;
+    Written<Var> constant_;
+    Written<Ptr<IDDItemRef>> ref_;
+    Written<bool> isIndex_, isInfo_;
+};
+
+class DataItemList final : public Object<DataItemList, IDDDataItemList>, public Base {
+public:
+    explicit DataItemList(Context* ctx) : Base(ctx, "DataItemList") {}
+    HRESULT ZEB_CALL Add(IDDDataItem* item, std::int32_t* position, std::int32_t* position2) noexcept override;
+    json toJson() const override { return list_.toJson(); }
+
+private:
+    ListStore<IDDDataItem> list_;
+};
+
+class Transaction final : public Object<Transaction, IDDTransaction>, public Base {
+public:
+    explicit Transaction(Context* ctx) : Base(ctx, "Transaction") {}
+    HRESULT ZEB_CALL put_Number(std::int16_t number) noexcept override;
+    HRESULT ZEB_CALL putref_Request(IDDDataItemList* list) noexcept override;
+    HRESULT ZEB_CALL get_Request(IDDDataItemList** out) noexcept override;
+    HRESULT ZEB_CALL putref_Reply(IDDDataItemList* list) noexcept override;
+    HRESULT ZEB_CALL get_Reply(IDDDataItemList** out) noexcept override;
+    json toJson() const override;
+
+private:
+    Written<std::int16_t> number_;
+    Ptr<IDDDataItemList> request_, reply_;
+};
+
+class TransactionList final : public Object<TransactionList, IDDTransactionList>, public Base {
+public:
+    explicit TransactionList(Context* ctx) : Base(ctx, "TransactionList") {}
+    HRESULT ZEB_CALL Add(IDDTransaction* transaction) noexcept override;
+    json toJson() const override { return list_.toJson(); }
+    bool empty() const { return list_.items().empty(); }
+
+private:
+    ListStore<IDDTransaction> list_;
+};
+
+class ResponseCode final : public Object<ResponseCode, IDDResponseCode>, public Base {
+public:
+    explicit ResponseCode(Context* ctx) : Base(ctx, "ResponseCode") {}
+    HRESULT ZEB_CALL put_Code(std::int16_t code) noexcept override;
+    HRESULT ZEB_CALL put_Type(std::int32_t type) noexcept override;
+    HRESULT ZEB_CALL put_Description(Str text) noexcept override;
+    HRESULT ZEB_CALL put_Help(Str text) noexcept override;
+    json toJson() const override;
+
+private:
+    Written<std::int16_t> code_;
+    Written<std::int32_t> type_;
+    Written<std::string> description_, help_;
+};
+
+class ResponseCodeList final : public Object<ResponseCodeList, IDDResponseCodeList>, public Base {
+public:
+    explicit ResponseCodeList(Context* ctx) : Base(ctx, "ResponseCodeList") {}
+    HRESULT ZEB_CALL Add(IDDResponseCode* code) noexcept override;
+    json toJson() const override { return list_.toJson(); }
+
+private:
+    ListStore<IDDResponseCode> list_;
+};
+
+class HartCommand final : public Object<HartCommand, IDDHartCommand, IDDItem>, public ItemBase {
+public:
+    explicit HartCommand(Context* ctx);
+    ZEB_REF_ITEM_VIEW
+    HRESULT ZEB_CALL put_Number(std::int16_t number) noexcept override;
+    HRESULT ZEB_CALL put_Operation(std::int32_t operation) noexcept override;
+    HRESULT ZEB_CALL get_Transactions(IDDTransactionList** out) noexcept override;
+    HRESULT ZEB_CALL putref_ResponseCodes(IDDResponseCodeList* list) noexcept override;
+    HRESULT ZEB_CALL get_ResponseCodes(IDDResponseCodeList** out) noexcept override;
+    json toJson() const override;
+
+private:
+    Written<std::int16_t> number_;
+    Written<std::int32_t> operation_;
+    Ptr<TransactionList> transactions_;
+    Written<Ptr<IDDResponseCodeList>> codes_;
+};
+
+// ---- menus -------------------------------------------------------------------
+
+class MenuItem final : public Object<MenuItem, IDDMenuItem>, public Base {
+public:
+    explicit MenuItem(Context* ctx) : Base(ctx, "MenuItem") {}
+    HRESULT ZEB_CALL putref_Ref(IDDItemRef* ref) noexcept override;
+    HRESULT ZEB_CALL put_Qualifier(std::int32_t* index, Bool16 value) noexcept override;
+    json toJson() const override;
+
+private:
+    Written<Ptr<IDDItemRef>> ref_;
+    FlagMap qualifiers_;
+};
+
+class MenuItemList final : public Object<MenuItemList, IDDMenuItemList>, public Base {
+public:
+    explicit MenuItemList(Context* ctx) : Base(ctx, "MenuItemList") {}
+    HRESULT ZEB_CALL Add(IDDMenuItem* item, std::int32_t* position, std::int32_t* position2) noexcept override;
+    json toJson() const override { return list_.toJson(); }
+
+private:
+    ListStore<IDDMenuItem> list_;
+};
+
+class Menu final : public Object<Menu, IDDMenu, IDDItem>, public ItemBase {
+public:
+    explicit Menu(Context* ctx) : ItemBase(ctx, "Menu") {}
+    ZEB_REF_ITEM_VIEW
+    HRESULT ZEB_CALL put_Label(Str text) noexcept override;
+    HRESULT ZEB_CALL putref_Items(IDDMenuItemList* list) noexcept override;
+    HRESULT ZEB_CALL get_Items(IDDMenuItemList** out) noexcept override;
+    json toJson() const override;
+
+private:
+    Written<std::string> label_;
+    Written<Ptr<IDDMenuItemList>> items_;
+};
+
+// ---- methods -----------------------------------------------------------------
+
+class MethodClassFlags final : public Object<MethodClassFlags, IDDMethodClassFlags>, public Base {
+public:
+    explicit MethodClassFlags(Context* ctx) : Base(ctx, "MethodClasses") {}
+    HRESULT ZEB_CALL put_Flag(std::int32_t* index, Bool16 value) noexcept override;
+    const FlagMap& flags() const { return flags_; }
+    json toJson() const override { return flagsJson(flags_); }
+
+private:
+    FlagMap flags_;
+};
+
+class Method final : public Object<Method, IDDMethod, IDDItem>, public ItemBase {
+public:
+    explicit Method(Context* ctx);
+    ZEB_REF_ITEM_VIEW
+    HRESULT ZEB_CALL put_Label(Str text) noexcept override;
+    HRESULT ZEB_CALL put_Help(Str text) noexcept override;
+    HRESULT ZEB_CALL get_Classes(IDDMethodClassFlags** out) noexcept override;
+    HRESULT ZEB_CALL put_Valid(Bool16 valid) noexcept override;
+    HRESULT ZEB_CALL get_Valid(Bool16* out) noexcept override;
+    json toJson() const override;
+    void setValid(bool v) { validInitial_ = v; }
+
+private:
+    Written<std::string> label_, help_;
+    Ptr<MethodClassFlags> classes_;
+    bool validInitial_ = true;
+    Written<bool> valid_;
+};
+
+class StringBuffer final : public Object<StringBuffer, IDDStringBuffer>, public Base {
+public:
+    explicit StringBuffer(Context* ctx) : Base(ctx, "StringBuffer") {}
+    HRESULT ZEB_CALL Dimension(std::int32_t size) noexcept override;
+    HRESULT ZEB_CALL get_Text(BStr* out) noexcept override;
+    HRESULT ZEB_CALL put_Text(Str text) noexcept override;
+    HRESULT ZEB_CALL Element(std::int32_t index, std::uint8_t* value) noexcept override;
+    json toJson() const override;
+
+private:
+    std::int32_t size_ = 0;
+    std::string text_;
+};
+
+class KeyedCollection final : public Object<KeyedCollection, IKeyedCollection>, public Base {
+public:
+    explicit KeyedCollection(Context* ctx) : Base(ctx, "KeyedCollection") {}
+    HRESULT ZEB_CALL Add(const Variant& item, Str key) noexcept override;
+    HRESULT ZEB_CALL get_Count(std::int32_t* out) noexcept override;
+    HRESULT ZEB_CALL get_Item(Str key, Variant* out) noexcept override;
+    json toJson() const override;
+
+private:
+    std::vector<std::pair<std::string, Var>> items_;
+};
+
+// ---- relations, arrays, collections -----------------------------------------
+
+class RefreshRelation final : public Object<RefreshRelation, IDDRefreshRelation, IDDItem>, public ItemBase {
+public:
+    explicit RefreshRelation(Context* ctx) : ItemBase(ctx, "Relation") {}
+    ZEB_REF_ITEM_VIEW
+    HRESULT ZEB_CALL putref_WatchList(IDDRefList* list) noexcept override;
+    HRESULT ZEB_CALL get_WatchList(IDDRefList** out) noexcept override;
+    HRESULT ZEB_CALL putref_UpdateList(IDDRefList* list) noexcept override;
+    HRESULT ZEB_CALL get_UpdateList(IDDRefList** out) noexcept override;
+    json toJson() const override;
+
+private:
+    Written<Ptr<IDDRefList>> watch_, update_;
+};
+
+class ArrayElement final : public Object<ArrayElement, IDDArrayElement>, public Base {
+public:
+    explicit ArrayElement(Context* ctx) : Base(ctx, "ArrayElement") {}
+    HRESULT ZEB_CALL put_Index(std::int16_t index) noexcept override;
+    HRESULT ZEB_CALL get_Index(std::int16_t* out) noexcept override;
+    HRESULT ZEB_CALL putref_Ref(IDDItemRef* ref) noexcept override;
+    HRESULT ZEB_CALL put_Description(Str text) noexcept override;
+    HRESULT ZEB_CALL put_Help(Str text) noexcept override;
+    json toJson() const override;
+    Written<std::int16_t> index() const { return index_; }
+    IDDItemRef* target() const { return ref_ ? ref_->get() : nullptr; }
+
+private:
+    Written<std::int16_t> index_;
+    Written<Ptr<IDDItemRef>> ref_;
+    Written<std::string> description_, help_;
+};
+
+class ArrayElementList final : public Object<ArrayElementList, IDDArrayElementList>, public Base {
+public:
+    explicit ArrayElementList(Context* ctx) : Base(ctx, "ArrayElementList") {}
+    HRESULT ZEB_CALL Add(IDDArrayElement* element, std::int32_t* position, std::int32_t* position2) noexcept override;
+    HRESULT ZEB_CALL get_Count(std::int32_t* out) noexcept override;
+    HRESULT ZEB_CALL get_Item(std::int32_t index, IDDArrayElement** out) noexcept override;
+    json toJson() const override { return list_.toJson(); }
+    const std::vector<Ptr<IDDArrayElement>>& items() const { return list_.items(); }
+
+private:
+    ListStore<IDDArrayElement> list_;
+};
+
+class ItemArray final : public Object<ItemArray, IDDItemArray, IDDItem>, public ItemBase {
+public:
+    explicit ItemArray(Context* ctx) : ItemBase(ctx, "Array") {}
+    ZEB_REF_ITEM_VIEW
+    HRESULT ZEB_CALL put_Help(Str text) noexcept override;
+    HRESULT ZEB_CALL putref_Elements(IDDArrayElementList* list) noexcept override;
+    HRESULT ZEB_CALL get_Elements(IDDArrayElementList** out) noexcept override;
+    json toJson() const override;
+    IDDArrayElementList* elements() const { return elements_ ? elements_->get() : nullptr; }
+
+private:
+    Written<std::string> help_;
+    Written<Ptr<IDDArrayElementList>> elements_;
+};
+
+class Member final : public Object<Member, IDDMember>, public Base {
+public:
+    explicit Member(Context* ctx) : Base(ctx, "Member") {}
+    HRESULT ZEB_CALL put_Name(Str name) noexcept override;
+    HRESULT ZEB_CALL putref_Ref(IDDItemRef* ref) noexcept override;
+    HRESULT ZEB_CALL put_Description(Str text) noexcept override;
+    HRESULT ZEB_CALL put_Help(Str text) noexcept override;
+    json toJson() const override;
+    const Written<std::string>& name() const { return name_; }
+    IDDItemRef* target() const { return ref_ ? ref_->get() : nullptr; }
+
+private:
+    Written<std::string> name_, description_, help_;
+    Written<Ptr<IDDItemRef>> ref_;
+};
+
+class MemberList final : public Object<MemberList, IDDMemberList>, public Base {
+public:
+    explicit MemberList(Context* ctx) : Base(ctx, "MemberList") {}
+    HRESULT ZEB_CALL Add(IDDMember* member) noexcept override;
+    json toJson() const override { return list_.toJson(); }
+    const std::vector<Ptr<IDDMember>>& items() const { return list_.items(); }
+
+private:
+    ListStore<IDDMember> list_;
+};
+
+class ItemCollection final : public Object<ItemCollection, IDDItemCollection, IDDItem>, public ItemBase {
+public:
+    explicit ItemCollection(Context* ctx) : ItemBase(ctx, "Collection") {}
+    ZEB_REF_ITEM_VIEW
+    HRESULT ZEB_CALL put_Label(Str text) noexcept override;
+    HRESULT ZEB_CALL putref_Members(IDDMemberList* list) noexcept override;
+    HRESULT ZEB_CALL get_Members(IDDMemberList** out) noexcept override;
+    json toJson() const override;
+    IDDMemberList* members() const { return members_ ? members_->get() : nullptr; }
+
+private:
+    Written<std::string> label_;
+    Written<Ptr<IDDMemberList>> members_;
+};
+
+class Picture final : public Object<Picture, IPicture>, public Base {
+public:
+    explicit Picture(Context* ctx) : Base(ctx, "Picture") {}
+    HRESULT ZEB_CALL get_Width(std::int32_t* out) noexcept override;
+    HRESULT ZEB_CALL get_Height(std::int32_t* out) noexcept override;
+    HRESULT ZEB_CALL get_BitsPerPixel(std::int32_t* out) noexcept override;
+    HRESULT ZEB_CALL GetPixels(std::uint8_t* buffer, std::uint32_t size) noexcept override;
+    json toJson() const override;
+
+private:
+    std::int32_t width_ = 0, height_ = 0;
+};
+
+// Registers a factory for every kernel class with the runtime, creating
+// objects in the given context; revokes them on destruction.
+class ClassRegistration {
+public:
+    explicit ClassRegistration(Context* ctx);
+    ~ClassRegistration();
+    ClassRegistration(const ClassRegistration&) = delete;
+    ClassRegistration& operator=(const ClassRegistration&) = delete;
+};
+
+// Creates one of our objects directly (kernel side).
+template <class T>
+Ptr<T> make(Context* ctx) {
+    return makeObject<T>(ctx);
+}
+
+}  // namespace zeb::ref

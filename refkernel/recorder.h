@@ -1,0 +1,43 @@
+// Writes every call made on a kernel object as one readable line, e.g.
+//   Variable(HMIDAMPING).put_Label("|en|DISPLAY DAMPING")
+//   TypeSpec#41.put_MinValue(0, 0.0)
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "kernel/abi.h"
+
+namespace zeb::ref {
+
+class Recorder {
+public:
+    void add(std::string line) {
+        if (enabled_) lines_.push_back(std::move(line));
+    }
+    const std::vector<std::string>& lines() const { return lines_; }
+    void clear() { lines_.clear(); }
+    void enable(bool on) { enabled_ = on; }
+    bool enabled() const { return enabled_; }
+    std::uint64_t nextSerial() { return ++serial_; }
+
+private:
+    std::vector<std::string> lines_;
+    bool enabled_ = true;
+    std::uint64_t serial_ = 0;
+};
+
+// Argument formatting for record lines.
+std::string fmtArg(Str s);
+std::string fmtArg(std::int32_t v);
+std::string fmtArg(std::int16_t v);
+std::string fmtArg(std::uint8_t v);
+std::string fmtArg(double v);
+std::string fmtArg(float v);
+std::string fmtArg(const Variant& v);
+std::string fmtBool(Bool16 v);
+std::string fmtText(std::string_view s);
+
+}  // namespace zeb::ref

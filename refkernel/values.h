@@ -1,0 +1,28 @@
+// The values the kernel holds for variables, by name. A name that holds no
+// value reads as empty.
+#pragma once
+
+#include <map>
+#include <string>
+#include <string_view>
+
+#include "kernel/variant.h"
+
+namespace zeb::ref {
+
+class Values {
+public:
+    Var get(std::string_view name) const {
+        auto it = values_.find(std::string(name));
+        return it == values_.end() ? Var() : it->second;
+    }
+    void set(std::string name, Var v) { values_[std::move(name)] = std::move(v); }
+    void unset(const std::string& name) { values_.erase(name); }
+    void clear() { values_.clear(); }
+    const std::map<std::string, Var>& all() const { return values_; }
+
+private:
+    std::map<std::string, Var> values_;
+};
+
+}  // namespace zeb::ref

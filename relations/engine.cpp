@@ -1,0 +1,38 @@
+// One engine for every refresh relation: update list first, then the watch
+// list, each a fresh list of variable references.
+#include <unordered_map>
+
+#include "kernel/calls.h"
+#include "relations/model.h"
+#include "shell/handlers.h"
+
+namespace zeb::relations {
+
+namespace {
+
+void compute(const shell::Call& call, const void* def) {
+    const auto& rel = *static_cast<const RelationDef*>(def);
+    Ptr<IDDRefreshRelation> obj = Ptr<IUnknown>(call.obj).as<IDDRefreshRelation>();
+
+    ck(obj->putref_UpdateList(create<IDDRefList>().get()));
+    for (const char* name : rel.update) {
+        Ptr<IDDRefList> list;
+        ck(obj->get_UpdateList(list.put()));
+        ck(list->Add(makeRef(name, kKindVariable).get()));
+    }
+
+    ck(obj->putref_WatchList(create<IDDRefList>().get()));
+    Ptr<IDDRefList> watch;
+    ck(obj->get_WatchList(watch.put()));
+    ck(watch->Add(makeRef(rel.watch, kKindVariable).get()));
+}
+
+}  // namespace
+
+shell::Entry attrsEntry(std::string_view name) {
+    for (const auto& r : relationTable())
+        if (name == r.name) return {compute, &r};
+    return {};
+}
+
+}  // namespace zeb::relations

@@ -1,0 +1,180 @@
+// Texts, variants, per-thread error information and the process's table of
+// class objects.
+#include "runtime/rt.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <new>
+#include <string>
+#include <vector>
+
+using namespace zeb;
+
+namespace {
+
+// A text is stored as [uint32 length][bytes][0].
+struct StrHeader {
+    std::uint32_t size;
+};
+
+}  // namespace
+
+extern "C" {
+
+BStr RtStrAlloc(const char* data, std::uint32_t size) {
+    auto* block = static_cast<char*>(std::malloc(sizeof(StrHeader) + size + 1));
+    if (!block) return nullptr;
+    reinterpret_cast<StrHeader*>(block)->size = size;
+    char* text = block + sizeof(StrHeader);
+    if (size) std::memcpy(text, data, size);
+    text[size] = '\0';
+    return text;
+}
+
+void RtStrFree(BStr s) {
+    if (s) std::free(s - sizeof(StrHeader));
+}
+
+std::uint32_t RtStrLen(BStr s) { return s ? reinterpret_cast<const StrHeader*>(s - sizeof(StrHeader))->size : 0; }
+
+void RtVariantInit(Variant* v) { std::memset(static_cast<void*>(v), 0, sizeof(Variant)); }
+
+void RtVariantClear(Variant* v) {
+    if (!v) return;
+    if (v->vt == VT_BSTR) RtStrFree(v->bstrVal);
+    if (v->vt == VT_UNKNOWN && v->punkVal) v->punkVal->Release();
+    RtVariantInit(v);
+}
+
+HRESULT RtVariantCopy(Variant* dst, const Variant* src) {
+    if (!dst || !src) return E_POINTER;
+    if (dst == src) return S_OK;
+    Variant copy = *src;
+    if (src->vt == VT_BSTR) {
+        copy.bstrVal = RtStrAlloc(src->bstrVal, RtStrLen(src->bstrVal));
+        if (!copy.bstrVal && src->bstrVal) return E_OUTOFMEMORY;
+    } else if (src->vt == VT_UNKNOWN && src->punkVal) {
+        src->punkVal->AddRef();
+    }
+    RtVariantClear(dst);
+    *dst = copy;
+    return S_OK;
+}
+
+}  // extern "C"
+
+namespace {
+
+struct ErrorSlot {
+    bool set = false;
+    HRESULT code = S_OK;
+    std::string source;
+    std::string description;
+};
+
+thread_local ErrorSlot tError;
+
+struct ClassEntry {
+    Guid clsid;
+    IClassFactory* factory;
+};
+
+std::mutex gClassesLock;
+std::vector<ClassEntry>& classes() {
+    static std::vector<ClassEntry> table;
+    return table;
+}
+
+}  // namespace
+
+extern "C" {
+
+void RtSetErrorInfo(HRESULT code, Str source, Str description) {
+    try {
+        tError.set = true;
+        tError.code = code;
+        tError.source.assign(source.data ? source.data : "", source.size);
+        tError.description.assign(description.data ? description.data : "", description.size);
+    } catch (...) {
+        tError.set = false;
+    }
+}
+
+void RtClearErrorInfo() { tError = ErrorSlot{}; }
+
+HRESULT RtTakeErrorInfo(ErrorDetail* out) {
+    if (!out) return E_POINTER;
+    *out = ErrorDetail{S_OK, nullptr, nullptr};
+    if (!tError.set) return S_FALSE;
+    out->code = tError.code;
+    out->source = RtStrAlloc(tError.source.data(), static_cast<std::uint32_t>(tError.source.size()));
+    out->description = RtStrAlloc(tError.description.data(), static_cast<std::uint32_t>(tError.description.size()));
+    tError.set = false;
+    return S_OK;
+}
+
+HRESULT RtRegisterClassObject(const Guid& clsid, IClassFactory* factory) {
+    if (!factory) return E_POINTER;
+    std::lock_guard lock(gClassesLock);
+    try {
+        for (auto& e : classes()) {
+            if (e.clsid == clsid) {
+                factory->AddRef();
+                e.factory->Release();
+                e.factory = factory;
+                return S_OK;
+            }
+        }
+        classes().push_back({clsid, factory});
+        factory->AddRef();
+        return S_OK;
+    } catch (...) {
+        return E_OUTOFMEMORY;
+    }
+}
+
+HRESULT RtRevokeClassObject(const Guid& clsid) {
+    IClassFactory* factory = nullptr;
+    {
+        std::lock_guard lock(gClassesLock);
+        auto& table = classes();
+        for (auto it = table.begin(); it != table.end(); ++it) {
+            if (it->clsid == clsid) {
+                factory = it->factory;
+                table.erase(it);
+                break;
+            }
+        }
+    }
+    if (!factory) return S_FALSE;
+    factory->Release();
+    return S_OK;
+}
+
+HRESULT RtCreateInstance(const Guid& clsid, const Guid& iid, void** out) {
+    if (!out) return E_POINTER;
+    *out = nullptr;
+    IClassFactory* factory = nullptr;
+    {
+        std::lock_guard lock(gClassesLock);
+        for (auto& e : classes()) {
+            if (e.clsid == clsid) {
+                factory = e.factory;
+                factory->AddRef();
+                break;
+            }
+        }
+    }
+    if (!factory) {
+        static constexpr char kSource[] = "RtCreateInstance";
+        static constexpr char kText[] = "class not registered in this process";
+        RtSetErrorInfo(REGDB_E_CLASSNOTREG, Str{kSource, sizeof kSource - 1}, Str{kText, sizeof kText - 1});
+        return REGDB_E_CLASSNOTREG;
+    }
+    HRESULT hr = factory->CreateInstance(nullptr, iid, out);
+    factory->Release();
+    return hr;
+}
+
+}  // extern "C"

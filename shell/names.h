@@ -1,0 +1,17 @@
+// Registration lists of the description's items.
+#pragma once
+
+#include <span>
+#include <string_view>
+
+namespace zeb::shell {
+
+std::span<const std::string_view> variableNames();    // 363
+std::span<const std::string_view> commandNames();     // 17
+std::span<const std::string_view> collectionNames();  // 8
+std::span<const std::string_view> menuNames();        // 45
+std::span<const std::string_view> methodNames();      // 21
+std::span<const std::string_view> relationNames();    // 29
+std::span<const std::string_view> arrayNames();       // 8
+
+}  // namespace zeb::shell

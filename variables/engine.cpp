@@ -1,0 +1,353 @@
+// The one engine that writes a variable's row into the kernel's object, in the
+// order the handler shapes fix, and the lookup of rows by name.
+#include <string_view>
+#include <unordered_map>
+
+#include "kernel/calls.h"
+#include "shell/flags.h"
+#include "shell/handlers.h"
+#include "variables/blocks.h"
+#include "variables/reader.h"
+
+namespace zeb::vars {
+
+bool always(Reader&) { return true; }
+
+namespace {
+
+constexpr std::int32_t kWrite = 0;
+constexpr std::int32_t kRead = 1;
+
+// A whole number goes to the kernel as a 16-bit integer when it fits, else as
+// a 32-bit one; a real as a double.
+Var numberVar(const Num& n) {
+    if (n.kind == Num::Real) return Var::r8(n.value);
+    auto v = static_cast<std::int32_t>(n.value);
+    if (v >= INT16_MIN && v <= INT16_MAX) return Var::i2(static_cast<std::int16_t>(v));
+    return Var::i4(v);
+}
+
+class Writer {
+public:
+    Writer(const shell::Call& call, const VariableDef& def)
+        : call_(call), def_(def), reader_(call.kernel), obj_(Ptr<IUnknown>(call.obj).as<IDDVariable>()) {}
+
+    void run() {
+        if (def_.style == Style::Device) {
+            ck(obj_->put_Valid(kTrue));
+            validity();
+            classes();
+            text(&IDDVariable::put_Label, def_.label);
+            text(&IDDVariable::put_Help, def_.help);
+            if (def_.actions_after_label) actions();
+            handling();
+            unit();
+            if (!def_.actions_after_label) actions();
+            type();
+        } else {
+            text(&IDDVariable::put_Help, def_.help);
+            text(&IDDVariable::put_Label, def_.label);
+            handling();
+            classes();
+            unit();
+            type();
+            actions();
+        }
+    }
+
+    // The validity rule: nothing without one, else Valid true, then the
+    // condition's result.
+    void validity() {
+        if (!def_.valid) return;
+        ck(obj_->put_Valid(kTrue));
+        if (def_.valid == &always) return;
+        bool ok = def_.valid(reader_);
+        ck(obj_->put_Valid(ok ? kTrue : kFalse));
+    }
+
+private:
+    void text(HRESULT (ZEB_CALL IDDVariable::*put)(Str) noexcept, const char* t) {
+        if (t) ck((obj_.get()->*put)(str(t)));
+    }
+
+    void classes() {
+        if (def_.classes.size() == 0) return;
+        Ptr<IDDVarClassFlags> flags;
+        ck(obj_->get_Classes(flags.put()));
+        shell::ClearClassFlags(call_.kernel, call_.model, flags.get());
+        for (ClassFlag f : def_.classes) ck(flags->put_Flag(f, kTrue));
+    }
+
+    void handling() {
+        if (def_.handling == Handling::Untouched) return;
+        shell::ClearHandlingFlags(call_.kernel, call_.model, obj_.get());
+        switch (def_.handling) {
+            case Handling::Read:
+                ck(obj_->put_Handling(kRead, kTrue));
+                break;
+            case Handling::Write:
+                ck(obj_->put_Handling(kWrite, kTrue));
+                break;
+            case Handling::ReadWrite:
+                ck(obj_->put_Handling(kRead, kTrue));
+                if (!def_.writable || def_.writable(reader_)) ck(obj_->put_Handling(kWrite, kTrue));
+                break;
+            case Handling::Untouched:
+                break;
+        }
+    }
+
+    void unit() {
+        const UnitDef& u = def_.unit;
+        if (u.constant) {
+            ck(obj_->put_UnitText(str(u.constant)));
+            return;
+        }
+        if (!u.table && !u.chain) return;
+        ck(obj_->put_UnitText(str("")));
+        const UnitTable* table = u.chain ? u.chain(reader_) : u.table;
+        if (!table) return;
+        for (const UnitCode& c : table->codes) {
+            if (holds(reader_.eq(table->variable, c.code))) {
+                ck(obj_->put_UnitText(str(c.text)));
+                return;
+            }
+        }
+    }
+
+    void actions() {
+        for (const ActionList& list : def_.actions) {
+            Ptr<IDDItemRefList> refs = create<IDDItemRefList>();
+            for (const char* method : list.methods) addAt(refs.get(), makeRef(method, kKindMethod).get(), 1);
+            switch (list.kind) {
+                case ActionKind::PreEdit:
+                    ck(obj_->putref_PreEditActions(refs.get()));
+                    break;
+                case ActionKind::PostEdit:
+                    ck(obj_->putref_PostEditActions(refs.get()));
+                    break;
+                case ActionKind::PostRead:
+                    ck(obj_->putref_PostReadActions(refs.get()));
+                    break;
+                case ActionKind::PostWrite:
+                    ck(obj_->putref_PostWriteActions(refs.get()));
+                    break;
+            }
+        }
+    }
+
+    Ptr<IDDTypeSpec> kernelType() {
+        Ptr<IDDTypeSpec> t;
+        ck(obj_->get_TypeSpec(t.put()));
+        return t;
+    }
+
+    void type() {
+        const TypeDef& t = def_.type;
+        switch (t.code) {
+            case kFloat:
+            case kInteger: {
+                Ptr<IDDTypeSpec> fresh = create<IDDTypeSpec>();
+                ck(obj_->putref_TypeSpec(fresh.get()));
+                Ptr<IDDTypeSpec> ts = kernelType();
+                ck(ts->put_TypeCode(t.code));
+                if (t.code == kInteger) ck(ts->put_Size(t.size));
+                arithmetic(ts.get());
+                break;
+            }
+            case kUnsigned: {
+                Ptr<IDDTypeSpec> ts = kernelType();
+                ck(ts->put_TypeCode(t.code));
+                ck(ts->put_Size(t.size));
+                arithmetic(ts.get());
+                break;
+            }
+            case kEnumerated: {
+                Ptr<IDDTypeSpec> ts = kernelType();
+                ck(ts->put_TypeCode(t.code));
+                ck(ts->put_Size(t.size));
+                ck(ts->put_MaxEnumValue(t.max_enum));
+                rows(ts.get());
+                break;
+            }
+            case kBitEnumerated: {
+                Ptr<IDDTypeSpec> ts = kernelType();
+                ck(ts->put_TypeCode(t.code));
+                ck(ts->put_Size(t.size));
+                ck(ts->put_MaxBitMask(t.max_bit_mask));
+                bitRows(ts.get());
+                break;
+            }
+            case kIndex:
+                index();
+                break;
+            case kAscii:
+            case kPackedAscii:
+            case kDate: {
+                Ptr<IDDTypeSpec> ts = kernelType();
+                ck(ts->put_TypeCode(t.code));
+                if (t.size) ck(ts->put_Size(t.size));
+                break;
+            }
+        }
+    }
+
+    // Scaling, the "%G" defaults, the arithmetic option, then the variable's
+    // own formats and range; a second scaling comes last.
+    void arithmetic(IDDTypeSpec* ts) {
+        const TypeDef& t = def_.type;
+        ck(ts->put_ScalingFactor(Var::i2(1).raw()));
+        ck(ts->put_DisplayFormat(str("%G")));
+        ck(ts->put_EditFormat(str("%G")));
+        ck(ts->put_ArithmeticOption(0));
+        if (t.display) ck(ts->put_DisplayFormat(str(t.display)));
+        if (t.edit) ck(ts->put_EditFormat(str(t.edit)));
+        if (t.min.kind != Num::None) ck(ts->put_MinValue(0, numberVar(t.min).raw()));
+        if (t.max.kind != Num::None) ck(ts->put_MaxValue(0, numberVar(t.max).raw()));
+        if (t.second_scaling != 0) ck(ts->put_ScalingFactor(Var::r8(t.second_scaling).raw()));
+    }
+
+    // The description of a code-table variable's row, as the kernel holds it now.
+    Text tableRow(const char* table, std::int32_t value) {
+        Ptr<IDDVariable> v = resolveVariable(call_.kernel, table);
+        Ptr<IDDItem> item;
+        ck(v->get_Item(item.put()));
+        Ptr<IDDVariable> asVar;
+        ck(item->get_AsVariable(asVar.put()));
+        Ptr<IDDTypeSpec> ts;
+        ck(asVar->get_TypeSpec(ts.put()));
+        Ptr<IDDEnumValue> row;
+        ck(ts->get_EnumValue(value, row.put()));
+        if (!row) throw ComError{ZEB_E_NOOBJECT, "EnumValue", "object variable not set"};
+        Text d;
+        ck(row->get_Description(d.put()));
+        return d;
+    }
+
+    void rows(IDDTypeSpec* ts) {
+        const TypeDef& t = def_.type;
+        for (const EnumRow& r : t.rows) {
+            if (r.when && !r.when(reader_)) continue;
+            Ptr<IDDEnumValue> row = create<IDDEnumValue>();
+            ck(row->put_Value(r.value));
+            ck(row->put_Description(str(r.description)));
+            ck(row->put_Help(str(r.help ? r.help : "")));
+            ck(ts->AddEnumValue(r.value, row.get()));
+        }
+        for (std::int32_t value : t.copy_values) {
+            Ptr<IDDEnumValue> row = create<IDDEnumValue>();
+            ck(row->put_Value(value));
+            Text d = tableRow(t.copy_from, value);
+            ck(row->put_Description(str(d.view())));
+            ck(row->put_Help(str("")));
+            ck(ts->AddEnumValue(value, row.get()));
+        }
+    }
+
+    void bitRows(IDDTypeSpec* ts) {
+        const TypeDef& t = def_.type;
+        for (const BitRow& b : t.bit_rows) {
+            Ptr<IDDBitEnumValue> row = create<IDDBitEnumValue>();
+            ck(row->put_Mask(b.mask));
+            ck(row->put_Description(str(b.description)));
+            ck(row->put_Help(str("")));
+            ck(row->putref_Action(nullptr));
+            ck(row->putref_Classes(nullptr));
+            ck(row->putref_StatusClasses(create<IDDStatusClassSet>().get()));
+            Ptr<IDDStatusClassSet> set;
+            ck(row->get_StatusClasses(set.put()));
+            ck(set->putref_OutputClasses(create<IDDOutputClassList>().get()));
+            for (std::int32_t flag : b.status) {
+                ck(row->get_StatusClasses(set.put()));
+                ck(set->put_Flag(flag, kTrue));
+            }
+            for (const OutputClassDef& o : b.outputs) {
+                Ptr<IDDOutputClass> oc = create<IDDOutputClass>();
+                ck(oc->put_Kind(o.kind));
+                ck(oc->put_Flag(0, o.flag0 ? kTrue : kFalse));
+                ck(oc->put_Flag(1, o.flag1 ? kTrue : kFalse));
+                ck(row->get_StatusClasses(set.put()));
+                Ptr<IDDOutputClassList> outs;
+                ck(set->get_OutputClasses(outs.put()));
+                ck(outs->Add(oc.get()));
+            }
+            ck(ts->AddBitEnumValue(b.mask, row.get()));
+        }
+        for (std::int32_t value : t.copy_bit_values) {
+            Ptr<IDDBitEnumValue> row = create<IDDBitEnumValue>();
+            ck(row->put_Mask(value));
+            Text d = tableRow(t.copy_bits_from, value);
+            ck(row->put_Description(str(d.view())));
+            ck(row->put_Help(str("")));
+            ck(row->putref_Action(nullptr));
+            ck(row->putref_Classes(nullptr));
+            ck(row->putref_StatusClasses(nullptr));
+            ck(ts->AddBitEnumValue(value, row.get()));
+        }
+    }
+
+    // Index variables: the indexed array's view, then a fresh value list with
+    // the Index of every element, in the kernel's order.
+    void index() {
+        const TypeDef& t = def_.type;
+        Ptr<IDDTypeSpec> ts = kernelType();
+        ck(ts->put_TypeCode(kIndex));
+        ck(ts->put_Size(2));
+        Ptr<IDDItem> item = resolveArrayItem(call_.kernel, t.indexed_array);
+        ck(ts->putref_IndexedArray(asArray(item.get()).get()));
+        ck(ts->putref_IndexValues(create<IDDValueList>().get()));
+        Ptr<IDDItemArray> array;
+        ck(ts->get_IndexedArray(array.put()));
+        Ptr<IDDArrayElementList> elements;
+        ck(array->get_Elements(elements.put()));
+        std::int32_t count = 0;
+        if (elements) ck(elements->get_Count(&count));
+        for (std::int32_t i = 0; i < count; ++i) {
+            Ptr<IDDArrayElement> el;
+            ck(elements->get_Item(i, el.put()));
+            std::int16_t idx = 0;
+            ck(el->get_Index(&idx));
+            Ptr<IDDValueList> values;
+            ck(ts->get_IndexValues(values.put()));
+            ck(values->Add(Var::i2(idx).raw()));
+        }
+    }
+
+    const shell::Call& call_;
+    const VariableDef& def_;
+    Reader reader_;
+    Ptr<IDDVariable> obj_;
+};
+
+void computeAttrs(const shell::Call& call, const void* def) { Writer(call, *static_cast<const VariableDef*>(def)).run(); }
+
+void computeValidity(const shell::Call& call, const void* def) { Writer(call, *static_cast<const VariableDef*>(def)).validity(); }
+
+const std::unordered_map<std::string_view, const VariableDef*>& byName() {
+    static const auto map = [] {
+        std::unordered_map<std::string_view, const VariableDef*> m;
+        for (auto block : {universalVariables(), statusByteVariables()})
+            for (const VariableDef& d : block) m.emplace(d.name, &d);
+        return m;
+    }();
+    return map;
+}
+
+}  // namespace
+
+const VariableDef* findVariable(std::string_view name) {
+    auto it = byName().find(name);
+    return it == byName().end() ? nullptr : it->second;
+}
+
+shell::Entry attrsEntry(std::string_view name) {
+    const VariableDef* d = findVariable(name);
+    return d ? shell::Entry{computeAttrs, d} : shell::Entry{};
+}
+
+shell::Entry validityEntry(std::string_view name) {
+    const VariableDef* d = findVariable(name);
+    return d && d->valid ? shell::Entry{computeValidity, d} : shell::Entry{};
+}
+
+}  // namespace zeb::vars

@@ -1,0 +1,37 @@
+// What conditions read: values of variables that the kernel holds, resolved
+// anew for every comparison, combined with the value rules of the contract
+// (empty counts as 0, null compares false, both sides of And/Or evaluated).
+#pragma once
+
+#include <initializer_list>
+#include <string_view>
+
+#include "kernel/interfaces.h"
+#include "kernel/variant.h"
+
+namespace zeb::vars {
+
+class Reader {
+public:
+    explicit Reader(IDDKernel* kernel) : kernel_(kernel) {}
+    IDDKernel* kernel() const { return kernel_; }
+
+    // The variable's current value.
+    Var value(std::string_view name);
+    // One comparison of a variable with a whole-number constant, as a value
+    // (Boolean or null) for And/Or.
+    Var eq(std::string_view name, std::int16_t v);
+    Var ne(std::string_view name, std::int16_t v);
+    Var ge(std::string_view name, std::int16_t v);
+    Var le(std::string_view name, std::int16_t v);
+
+private:
+    IDDKernel* kernel_;
+};
+
+// And/Or over values, every operand already evaluated.
+Var all(std::initializer_list<Var> terms);
+Var any(std::initializer_list<Var> terms);
+inline bool holds(const Var& v) { return isTrue(v); }
+
+}  // namespace zeb::vars

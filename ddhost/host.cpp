@@ -13,8 +13,6 @@ namespace zeb::ddhost {
 
 using nlohmann::json;
 
-namespace {
-
 std::string describe(const ComError& e) {
     std::string out = e.description.empty() ? "failed" : e.description;
     if (!e.source.empty()) out = e.source + ": " + out;
@@ -22,8 +20,6 @@ std::string describe(const ComError& e) {
     std::snprintf(code, sizeof code, "0x%08X", static_cast<unsigned>(e.code));
     return out + " (" + code + ")";
 }
-
-}  // namespace
 
 Var toValue(const json& v, const std::string& what) {
     switch (v.type()) {
@@ -76,18 +72,78 @@ std::filesystem::path defaultComponentPath() {
     return self.parent_path() / "libZEBTVS_H7E2A0401.so";
 }
 
-Session::Session(const std::filesystem::path& library) : library_(library.empty() ? defaultComponentPath() : library) {
+namespace {
+
+std::filesystem::path checkedLibrary(const std::filesystem::path& library) {
     std::error_code ec;
-    if (!std::filesystem::exists(library_, ec)) throw Failure("component library not found: " + library_.string());
-    library_ = std::filesystem::canonical(library_, ec);
-    if (ec) throw Failure("component library not readable: " + library_.string() + ": " + ec.message());
-    std::string path = library_.string();
+    if (!std::filesystem::exists(library, ec)) throw Failure("component library not found: " + library.string());
+    auto canonical = std::filesystem::canonical(library, ec);
+    if (ec) throw Failure("component library not readable: " + library.string() + ": " + ec.message());
+    return canonical;
+}
+
+Guid registeredClass(const char* progId) {
+    Guid clsid{};
     RtClearErrorInfo();
-    HRESULT hr = RtGetClassObjectFromLibrary(str(path), CLSID_DDDataModel, IID_IClassFactory,
-                                             reinterpret_cast<void**>(factory_.put()));
-    if (failed(hr)) throw Failure("cannot load the component: " + describe(takeError(hr)));
+    HRESULT hr = RtCLSIDFromProgID(str(progId), &clsid);
+    if (failed(hr)) {
+        Text where;
+        RtRegLocation(where.put());
+        throw Failure(std::string(progId) + " is not registered in " + where.str() +
+                      " (run 'ddhost register', or pass --component PATH)");
+    }
+    return clsid;
+}
+
+}  // namespace
+
+Ptr<IClassFactory> classFactory(const Source& source, const Guid& clsid, const char* progId) {
+    Ptr<IClassFactory> factory;
+    RtClearErrorInfo();
+    HRESULT hr;
+    if (!source.library.empty()) {
+        std::string path = checkedLibrary(source.library).string();
+        hr = RtGetClassObjectFromLibrary(str(path), clsid, IID_IClassFactory, reinterpret_cast<void**>(factory.put()));
+    } else {
+        Guid registered = registeredClass(progId);
+        hr = RtGetClassObject(registered, IID_IClassFactory, reinterpret_cast<void**>(factory.put()));
+    }
+    if (failed(hr)) throw Failure(std::string("cannot load ") + progId + ": " + describe(takeError(hr)));
+    return factory;
+}
+
+std::filesystem::path libraryOf(const Source& source) {
+    if (!source.library.empty()) return checkedLibrary(source.library);
+    Guid clsid = registeredClass(kDataModelProgId);
+    Text key, path;
+    ck(RtGuidToString(clsid, key.put()));
+    std::string k = "CLSID\\" + key.str() + "\\InprocServer32";
+    HRESULT hr = RtRegGetValue(str(k), str(""), path.put());
+    if (hr != S_OK) throw Failure(std::string(kDataModelProgId) + " has no library registered");
+    return path.str();
+}
+
+Ptr<IKernelInformation> identity(const Source& source) {
+    Ptr<IClassFactory> factory = classFactory(source, CLSID_KernelInformation, kKernelInformationProgId);
+    Ptr<IKernelInformation> info;
+    HRESULT hr = factory->CreateInstance(nullptr, IID_IKernelInformation, reinterpret_cast<void**>(info.put()));
+    if (failed(hr)) throw Failure("cannot create the identity class: " + describe(takeError(hr)));
+    return info;
+}
+
+void callRegistrationEntry(const std::filesystem::path& library, const char* entry) {
+    std::string path = checkedLibrary(library).string();
+    HRESULT result = S_OK;
+    RtClearErrorInfo();
+    HRESULT hr = RtCallLibraryEntry(str(path), str(entry), &result);
+    if (failed(hr)) throw Failure(std::string("cannot call ") + entry + " of " + path + ": " + describe(takeError(hr)));
+    if (failed(result)) throw Failure(std::string(entry) + " failed: " + describe(takeError(result)));
+}
+
+Session::Session(const Source& source) : source_(source) {
+    Ptr<IClassFactory> factory = classFactory(source_, CLSID_DDDataModel, kDataModelProgId);
     Ptr<IDDDataModel> model;
-    hr = factory_->CreateInstance(nullptr, IID_IDDDataModel, reinterpret_cast<void**>(model.put()));
+    HRESULT hr = factory->CreateInstance(nullptr, IID_IDDDataModel, reinterpret_cast<void**>(model.put()));
     if (failed(hr)) throw Failure("cannot create the data model: " + describe(takeError(hr)));
     kernel_.attach(model.get());
     try {
@@ -98,18 +154,6 @@ Session::Session(const std::filesystem::path& library) : library_(library.empty(
 }
 
 Session::~Session() = default;
-
-Ptr<IKernelInformation> Session::identity() {
-    std::string path = library_.string();
-    Ptr<IClassFactory> factory;
-    HRESULT hr = RtGetClassObjectFromLibrary(str(path), CLSID_KernelInformation, IID_IClassFactory,
-                                             reinterpret_cast<void**>(factory.put()));
-    if (failed(hr)) throw Failure("cannot load the identity class: " + describe(takeError(hr)));
-    Ptr<IKernelInformation> info;
-    hr = factory->CreateInstance(nullptr, IID_IKernelInformation, reinterpret_cast<void**>(info.put()));
-    if (failed(hr)) throw Failure("cannot create the identity class: " + describe(takeError(hr)));
-    return info;
-}
 
 void Session::load(const StateOptions& state) {
     std::set<std::string> known;
@@ -197,7 +241,7 @@ json componentJson(Session& session) {
     json c = json::object();
     Ptr<IKernelInformation> info;
     try {
-        info = session.identity();
+        info = identity(session.source());
     } catch (const Failure&) {
         return c;
     }

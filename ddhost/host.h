@@ -36,28 +36,48 @@ struct StateOptions {
 Var toValue(const nlohmann::json& v, const std::string& what);
 nlohmann::json fromValue(const Var& v);
 
+// Where the component comes from: a library named directly, or (when the
+// path is empty) the classes registered under their programmatic identifiers.
+struct Source {
+    std::filesystem::path library;
+};
+
+inline constexpr const char* kDataModelProgId = "ZEBTVS_H7E2A0401.DDDataModel";
+inline constexpr const char* kKernelInformationProgId = "ZEBTVS_H7E2A0401.KernelInformation";
+
+// The class factory of a component class.
+Ptr<IClassFactory> classFactory(const Source& source, const Guid& clsid, const char* progId);
+// The library a source stands for: the named one, or the one registered for
+// the data model.
+std::filesystem::path libraryOf(const Source& source);
+// The component's identity class.
+Ptr<IKernelInformation> identity(const Source& source);
+
+// Runs DllRegisterServer or DllUnregisterServer of a library.
+void callRegistrationEntry(const std::filesystem::path& library, const char* entry);
+
 // The component a host talks to: loaded, its data model created and
 // attached to a kernel, its items registered.
 class Session {
 public:
-    // library: the component's path; empty means the one beside this program.
-    explicit Session(const std::filesystem::path& library);
+    explicit Session(const Source& source);
     ~Session();
     ref::ReferenceKernel& kernel() { return kernel_; }
-    const std::filesystem::path& library() const { return library_; }
-    Ptr<IKernelInformation> identity();
+    const Source& source() const { return source_; }
 
     // Applies the state (after registration, so that names are checked) and
     // computes the registered variables.
     void load(const StateOptions& state);
 
 private:
-    std::filesystem::path library_;
+    Source source_;
     ref::ReferenceKernel kernel_;
     Ptr<IClassFactory> factory_;
 };
 
+// The component built beside this program.
 std::filesystem::path defaultComponentPath();
+std::string describe(const ComError& e);
 
 // The whole description in the export format.
 nlohmann::json exportAll(Session& session);

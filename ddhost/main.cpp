@@ -4,19 +4,37 @@
 #include <CLI/CLI.hpp>
 
 #include "ddhost/host.h"
+#include "ddhost/identity.h"
+#include "runtime/registry.h"
 
 using namespace zeb;
 using namespace zeb::ddhost;
 
 namespace {
 
-void addStateOptions(CLI::App* cmd, StateOptions& state, std::string& component) {
-    cmd->add_flag("--empty", state.empty, "start from a kernel where every variable holds the empty value");
-    cmd->add_option("--state", state.state_file, "JSON object of NAME: value applied after the default or --empty")
-        ->check(CLI::ExistingFile);
-    cmd->add_option("--set", state.sets, "NAME=VALUE, VALUE a JSON scalar (repeatable)");
-    cmd->add_option("--unset", state.unsets, "make NAME hold the empty value (repeatable)");
-    cmd->add_option("--component", component, "load the component library from PATH instead of the one beside ddhost");
+struct Options {
+    StateOptions state;
+    std::string component;
+    std::string registry;
+    std::string library;
+    std::optional<std::filesystem::path> icons;
+};
+
+void addComponentOption(CLI::App* cmd, Options& o) {
+    cmd->add_option("--component", o.component,
+                    "load the component library from PATH instead of through the registry");
+}
+
+void addStateOptions(CLI::App* cmd, Options& o) {
+    cmd->add_flag("--empty", o.state.empty, "start from a kernel where every variable holds the empty value");
+    cmd->add_option("--state", o.state.state_file, "JSON object of NAME: value, applied after the default or --empty");
+    cmd->add_option("--set", o.state.sets, "NAME=VALUE with VALUE a JSON scalar (repeatable)");
+    cmd->add_option("--unset", o.state.unsets, "make NAME hold the empty value (repeatable)");
+    addComponentOption(cmd, o);
+}
+
+std::filesystem::path libraryArgument(const Options& o) {
+    return o.library.empty() ? defaultComponentPath() : std::filesystem::path(o.library);
 }
 
 }  // namespace
@@ -24,11 +42,19 @@ void addStateOptions(CLI::App* cmd, StateOptions& state, std::string& component)
 int main(int argc, char** argv) {
     CLI::App app{"ddhost - host for the Velqor 40 device-description component"};
     app.require_subcommand(1);
+    Options o;
+    app.add_option("--registry", o.registry,
+                   "registry file of in-process servers (default: $ZEB_REGISTRY, else ~/.config/zeb/registry.json)");
 
-    StateOptions state;
-    std::string component;
     auto* exportCmd = app.add_subcommand("export", "print the whole description as JSON (format ddhost-export/1)");
-    addStateOptions(exportCmd, state, component);
+    addStateOptions(exportCmd, o);
+    auto* registerCmd = app.add_subcommand("register", "register the component library (default: the one beside ddhost)");
+    registerCmd->add_option("LIB", o.library, "the component library");
+    auto* unregisterCmd = app.add_subcommand("unregister", "remove the component library's registration");
+    unregisterCmd->add_option("LIB", o.library, "the component library");
+    auto* identityCmd = app.add_subcommand("identity", "print the component's identity, version record and type library");
+    addComponentOption(identityCmd, o);
+    identityCmd->add_option("--icons", o.icons, "also write both icons as PNG files into DIR");
 
     try {
         app.parse(argc, argv);
@@ -37,19 +63,31 @@ int main(int argc, char** argv) {
     }
 
     try {
+        if (!o.registry.empty()) ck(RtRegSetLocation(str(o.registry)));
+        Source source{o.component};
         if (exportCmd->parsed()) {
-            Session session(component);
-            session.load(state);
+            Session session(source);
+            session.load(o.state);
             nlohmann::json out = exportAll(session);
             std::cout << out.dump(2) << '\n';
-            std::cout.flush();
-            if (!std::cout) throw Failure("cannot write the export");
+        } else if (registerCmd->parsed()) {
+            auto lib = libraryArgument(o);
+            callRegistrationEntry(lib, "DllRegisterServer");
+            std::cout << "registered " << std::filesystem::canonical(lib).string() << '\n';
+        } else if (unregisterCmd->parsed()) {
+            auto lib = libraryArgument(o);
+            callRegistrationEntry(lib, "DllUnregisterServer");
+            std::cout << "unregistered " << std::filesystem::canonical(lib).string() << '\n';
+        } else if (identityCmd->parsed()) {
+            printIdentity(source, std::cout, o.icons);
         }
+        std::cout.flush();
+        if (!std::cout) throw Failure("cannot write to standard output");
     } catch (const Failure& e) {
         std::cerr << "ddhost: " << e.what() << '\n';
         return 1;
     } catch (const ComError& e) {
-        std::cerr << "ddhost: " << (e.source.empty() ? "" : e.source + ": ") << e.description << '\n';
+        std::cerr << "ddhost: " << describe(e) << '\n';
         return 1;
     } catch (const std::exception& e) {
         std::cerr << "ddhost: " << e.what() << '\n';

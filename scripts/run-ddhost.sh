@@ -6,5 +6,9 @@ cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 cmake --preset default >/dev/null
 cmake --build --preset default --target ddhost
+# The component is found through the registry of in-process servers; unless
+# the caller names one, a registry beside the build is used.
+export ZEB_REGISTRY="${ZEB_REGISTRY:-$PWD/build/default/registry.json}"
+build/default/bin/ddhost register >/dev/null
 if [ $# -eq 0 ]; then set -- export; fi
 exec build/default/bin/ddhost "$@"

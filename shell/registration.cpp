@@ -1,10 +1,110 @@
+// Self-registration: the type library and the two classes, each creatable in
+// process with apartment threading, under its programmatic identifier. The
+// paths written are this library's real location.
 #include "shell/registration.h"
 
+#include <filesystem>
+#include <string>
+#include <vector>
+
 #include "kernel/com.h"
+#include "kernel/impl.h"
+#include "runtime/registry.h"
 
 namespace zeb::shell {
 
-HRESULT registerServer() noexcept { return publish(ComError{E_NOTIMPL, "DllRegisterServer", "not available yet"}); }
-HRESULT unregisterServer() noexcept { return publish(ComError{E_NOTIMPL, "DllUnregisterServer", "not available yet"}); }
+namespace {
+
+constexpr std::string_view kProject = "ZEBTVS_H7E2A0401";
+
+struct ClassInfo {
+    Guid clsid;
+    std::string_view name;
+};
+constexpr ClassInfo kClasses[] = {
+    {CLSID_KernelInformation, "KernelInformation"},
+    {CLSID_DDDataModel, "DDDataModel"},
+};
+
+std::string guidText(const Guid& g) {
+    Text t;
+    ck(RtGuidToString(g, t.put()));
+    return t.str();
+}
+
+std::string libraryPath() {
+    static const int anchor = 0;
+    Text path;
+    ck(RtModulePath(&anchor, path.put()));
+    return path.str();
+}
+
+// Keys written, with their values; deleting the top keys removes exactly them.
+struct Entry {
+    std::string key, name, value;
+};
+
+std::vector<Entry> entries() {
+    const std::string path = libraryPath();
+    const std::string folder = std::filesystem::path(path).parent_path().string();
+    const std::string lib = guidText(LIBID_Component);
+    std::vector<Entry> out = {
+        {"TypeLib\\" + lib + "\\1.0", "", std::string(kProject)},
+        {"TypeLib\\" + lib + "\\1.0\\0\\win32", "", path},
+        {"TypeLib\\" + lib + "\\1.0\\FLAGS", "", "0"},
+        {"TypeLib\\" + lib + "\\1.0\\HELPDIR", "", folder},
+    };
+    for (const ClassInfo& c : kClasses) {
+        const std::string clsid = "CLSID\\" + guidText(c.clsid);
+        const std::string progId = std::string(kProject) + "." + std::string(c.name);
+        out.push_back({clsid, "", progId});
+        out.push_back({clsid + "\\InprocServer32", "", path});
+        out.push_back({clsid + "\\InprocServer32", "ThreadingModel", "Apartment"});
+        out.push_back({clsid + "\\ProgID", "", progId});
+        out.push_back({clsid + "\\TypeLib", "", lib});
+        out.push_back({clsid + "\\VERSION", "", "1.0"});
+        out.push_back({progId, "", progId});
+        out.push_back({progId + "\\CLSID", "", guidText(c.clsid)});
+    }
+    return out;
+}
+
+std::vector<std::string> topKeys() {
+    std::vector<std::string> out = {"TypeLib\\" + guidText(LIBID_Component)};
+    for (const ClassInfo& c : kClasses) {
+        out.push_back("CLSID\\" + guidText(c.clsid));
+        out.push_back(std::string(kProject) + "." + std::string(c.name));
+    }
+    return out;
+}
+
+void apply(const std::vector<RtRegOp>& ops) {
+    HRESULT hr = RtRegApply(ops.data(), static_cast<std::uint32_t>(ops.size()));
+    if (failed(hr)) throw takeError(hr);
+}
+
+}  // namespace
+
+HRESULT registerServer() noexcept {
+    return guarded([] {
+        std::vector<std::string> keys = topKeys();
+        std::vector<Entry> values = entries();
+        std::vector<RtRegOp> ops;
+        // Earlier registrations of these classes go first, so that nothing
+        // stale stays behind; the whole batch applies at once.
+        for (const std::string& k : keys) ops.push_back({RT_REG_DELETE_TREE, str(k), str(""), str("")});
+        for (const Entry& e : values) ops.push_back({RT_REG_SET_VALUE, str(e.key), str(e.name), str(e.value)});
+        apply(ops);
+    });
+}
+
+HRESULT unregisterServer() noexcept {
+    return guarded([] {
+        std::vector<std::string> keys = topKeys();
+        std::vector<RtRegOp> ops;
+        for (const std::string& k : keys) ops.push_back({RT_REG_DELETE_TREE, str(k), str(""), str("")});
+        apply(ops);
+    });
+}
 
 }  // namespace zeb::shell

@@ -1,0 +1,140 @@
+#include "ddhost/identity.h"
+
+#include <vector>
+
+#include "ddhost/image_write.h"
+#include "runtime/resources.h"
+
+namespace zeb::ddhost {
+
+namespace {
+
+std::string take(HRESULT hr, BStr s, const char* member) {
+    Text t;
+    *t.put() = s;
+    if (failed(hr)) throw Failure(std::string(member) + " failed: " + describe(takeError(hr)));
+    return t.str();
+}
+
+std::string jsonText(const std::string& s) { return nlohmann::json(s).dump(); }
+
+std::string guid(const Guid& g) {
+    auto t = res::guidText(g);
+    return std::string(t.data(), t.size());
+}
+
+std::string resource(const std::filesystem::path& library, std::string_view type, std::int32_t id) {
+    std::string path = library.string();
+    Text data;
+    HRESULT hr = RtLoadResource(str(path), str(type), id, data.put());
+    if (failed(hr)) throw Failure("cannot read resource " + std::string(type) + " " + std::to_string(id) + ": " + describe(takeError(hr)));
+    return data.str();
+}
+
+std::string version(const std::array<std::uint16_t, 4>& v) {
+    return std::to_string(v[0]) + "." + std::to_string(v[1]) + "." + std::to_string(v[2]) + "." + std::to_string(v[3]);
+}
+
+void writeIcon(IPicture* pic, const std::filesystem::path& file) {
+    std::int32_t w = 0, h = 0;
+    ck(pic->get_Width(&w));
+    ck(pic->get_Height(&h));
+    std::vector<std::uint8_t> pixels(static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 3);
+    ck(pic->GetPixels(pixels.data(), static_cast<std::uint32_t>(pixels.size())));
+    host::writePng(file, w, h, pixels);
+}
+
+}  // namespace
+
+void printIdentity(const Source& source, std::ostream& out, const std::optional<std::filesystem::path>& iconDir) {
+    Ptr<IKernelInformation> info = identity(source);
+    BStr s = nullptr;
+    auto line = [&](const char* name, const std::string& value) { out << name << ": " << value << '\n'; };
+
+    out << "KernelInformation\n";
+    HRESULT hr = info->get_ServerName(&s);
+    line("  ServerName", jsonText(take(hr, s, "ServerName")));
+    hr = info->get_ServerPath(&s);
+    line("  ServerPath", jsonText(take(hr, s, "ServerPath")));
+    for (std::int32_t i = 0; i <= 1; ++i) {
+        hr = info->get_ExtMenuEntry(i, &s);
+        line(("  ExtMenuEntry(" + std::to_string(i) + ")").c_str(), jsonText(take(hr, s, "ExtMenuEntry")));
+    }
+    for (std::int32_t id = -1; id <= 13; ++id) {
+        hr = info->get_StdMenuEntry(id, &s);
+        line(("  StdMenuEntry(" + std::to_string(id) + ")").c_str(), jsonText(take(hr, s, "StdMenuEntry")));
+    }
+    hr = info->get_ExternalHelpFile(&s);
+    line("  ExternalHelpFile", jsonText(take(hr, s, "ExternalHelpFile")));
+    hr = info->get_DeviceDescription(&s);
+    line("  DeviceDescription", jsonText(take(hr, s, "DeviceDescription")));
+    hr = info->get_DeviceName(&s);
+    line("  DeviceName", jsonText(take(hr, s, "DeviceName")));
+    Ptr<IPicture> device, maker;
+    ck(info->get_DeviceIcon(device.put()));
+    std::int32_t w = 0, h = 0, bpp = 0;
+    device->get_Width(&w);
+    device->get_Height(&h);
+    device->get_BitsPerPixel(&bpp);
+    line("  DeviceIcon", std::to_string(w) + " x " + std::to_string(h) + ", " + std::to_string(bpp) + " bits per pixel");
+    hr = info->get_ManufacturerName(&s);
+    line("  ManufacturerName", jsonText(take(hr, s, "ManufacturerName")));
+    ck(info->get_ManufacturerIcon(maker.put()));
+    maker->get_Width(&w);
+    maker->get_Height(&h);
+    maker->get_BitsPerPixel(&bpp);
+    line("  ManufacturerIcon", std::to_string(w) + " x " + std::to_string(h) + ", " + std::to_string(bpp) + " bits per pixel");
+    {
+        std::int32_t app = 0;
+        BStr name = allocText(""), description = allocText("");
+        hr = info->GetExtMenuDescription(0, &app, &name, &description);
+        Text n, d;
+        *n.put() = name;
+        *d.put() = description;
+        if (failed(hr)) throw Failure("GetExtMenuDescription failed: " + describe(takeError(hr)));
+        line("  GetExtMenuDescription(0)", "Name " + jsonText(n.str()) + ", Description " + jsonText(d.str()));
+    }
+    hr = info->get_LocalVersion(&s);
+    line("  LocalVersion", jsonText(take(hr, s, "LocalVersion")));
+
+    std::filesystem::path library = libraryOf(source);
+    auto rec = res::parseVersion(resource(library, res::kTypeVersion, 1));
+    if (!rec) throw Failure("the version record is malformed");
+    out << "Version record\n";
+    line("  FileVersion", version(rec->fileVersion));
+    line("  ProductVersion", version(rec->productVersion));
+    line("  FileType", rec->fileType + " (" + rec->fileOs + ")");
+    char table[16];
+    std::snprintf(table, sizeof table, "%04X%04X", rec->language, rec->codePage);
+    line("  StringTable", table);
+    for (auto& [k, v] : rec->strings) line(("    " + k).c_str(), jsonText(v));
+
+    auto lib = res::parseTypeLib(resource(library, res::kTypeTypeLib, 1));
+    if (!lib) throw Failure("the type library description is malformed");
+    out << "Type library\n";
+    line("  Name", lib->name);
+    line("  Version", std::to_string(lib->major) + "." + std::to_string(lib->minor));
+    line("  LibId", guid(lib->libid));
+    for (auto& imp : lib->imports) line("  Imports", imp);
+    for (auto& c : lib->classes) {
+        std::string impl;
+        for (auto& i : c.implements) impl += (impl.empty() ? "" : ", ") + i;
+        line(("  Class " + c.name).c_str(), guid(c.clsid) + ", default " + c.defaultInterface +
+                                               ", implements " + impl);
+    }
+
+    if (iconDir) {
+        std::error_code ec;
+        std::filesystem::create_directories(*iconDir, ec);
+        if (ec) throw Failure("cannot create " + iconDir->string() + ": " + ec.message());
+        try {
+            writeIcon(maker.get(), *iconDir / "manufacturer-icon.png");
+            writeIcon(device.get(), *iconDir / "device-icon.png");
+        } catch (const std::runtime_error& e) {
+            throw Failure(e.what());
+        }
+        out << "Icons written to " << iconDir->string() << " (manufacturer-icon.png, device-icon.png)\n";
+    }
+}
+
+}  // namespace zeb::ddhost

@@ -1,0 +1,51 @@
+// A kernel with the component loaded in-process, for tests.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "refkernel/kernel.h"
+#include "shell/data_model.h"
+
+namespace zeb::test {
+
+using nlohmann::json;
+
+struct Loaded {
+    ref::ReferenceKernel kernel;
+    Ptr<IDDDataModel> model = shell::newDataModel();
+
+    // Registers every item; values are applied before the registered
+    // variables are computed.
+    explicit Loaded(std::initializer_list<std::pair<const char*, Var>> values = {}) {
+        kernel.attach(model.get());
+        kernel.registerAll();
+        for (auto& [name, v] : values) kernel.values().set(name, v);
+        kernel.loadVariables();
+        kernel.recorder().clear();
+    }
+
+    void set(const char* name, Var v) { kernel.values().set(name, std::move(v)); }
+
+    // One request on a fresh object; its attributes as exported, with the
+    // messages it added under "messages".
+    json attrs(std::int32_t kind, const std::string& name) {
+        ref::Outcome o = kernel.computeAttrs(kind, name);
+        EXPECT_EQ(o.hr, S_OK) << name << ": " << o.error.description;
+        json j = ref::jsonOf(o.object.get());
+        j["messages"] = o.messages;
+        return j;
+    }
+
+    // Record lines since the last clear, optionally only those containing `part`.
+    std::vector<std::string> lines(const std::string& part = "") {
+        std::vector<std::string> out;
+        for (auto& l : kernel.recorder().lines())
+            if (part.empty() || l.find(part) != std::string::npos) out.push_back(l);
+        return out;
+    }
+};
+
+}  // namespace zeb::test

@@ -9,5 +9,6 @@ namespace zeb::vars {
 
 std::span<const VariableDef> universalVariables();    // HART universal variables
 std::span<const VariableDef> statusByteVariables();   // device status bytes
+std::span<const VariableDef> auxiliaryVariables();    // the generator's helpers
 
 }  // namespace zeb::vars

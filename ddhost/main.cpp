@@ -58,8 +58,13 @@ int main(int argc, char** argv) {
 
     try {
         app.parse(argc, argv);
-    } catch (const CLI::ParseError& e) {
+    } catch (const CLI::CallForHelp& e) {
         return app.exit(e);
+    } catch (const CLI::CallForAllHelp& e) {
+        return app.exit(e);
+    } catch (const CLI::ParseError& e) {
+        std::cerr << "ddhost: " << e.what() << " (see ddhost --help)\n";
+        return e.get_exit_code() ? e.get_exit_code() : 2;
     }
 
     try {

@@ -7,6 +7,7 @@
 #include "shell/flags.h"
 #include "shell/handlers.h"
 #include "variables/blocks.h"
+#include "variables/engine.h"
 #include "variables/reader.h"
 
 namespace zeb::vars {
@@ -301,7 +302,8 @@ private:
         Ptr<IDDArrayElementList> elements;
         ck(array->get_Elements(elements.put()));
         std::int32_t count = 0;
-        if (elements) ck(elements->get_Count(&count));
+        if (!elements) throw ComError{ZEB_E_NOOBJECT, "Elements", "object variable not set"};
+        ck(elements->get_Count(&count));
         for (std::int32_t i = 0; i < count; ++i) {
             Ptr<IDDArrayElement> el;
             ck(elements->get_Item(i, el.put()));
@@ -319,14 +321,14 @@ private:
     Ptr<IDDVariable> obj_;
 };
 
-void computeAttrs(const shell::Call& call, const void* def) { Writer(call, *static_cast<const VariableDef*>(def)).run(); }
+void computeAttrs(const shell::Call& call, const void* def) { writeAttrs(call, *static_cast<const VariableDef*>(def)); }
 
-void computeValidity(const shell::Call& call, const void* def) { Writer(call, *static_cast<const VariableDef*>(def)).validity(); }
+void computeValidity(const shell::Call& call, const void* def) { writeValidity(call, *static_cast<const VariableDef*>(def)); }
 
 const std::unordered_map<std::string_view, const VariableDef*>& byName() {
     static const auto map = [] {
         std::unordered_map<std::string_view, const VariableDef*> m;
-        for (auto block : {universalVariables(), statusByteVariables()})
+        for (auto block : {universalVariables(), statusByteVariables(), auxiliaryVariables()})
             for (const VariableDef& d : block) m.emplace(d.name, &d);
         return m;
     }();
@@ -334,6 +336,10 @@ const std::unordered_map<std::string_view, const VariableDef*>& byName() {
 }
 
 }  // namespace
+
+void writeAttrs(const shell::Call& call, const VariableDef& def) { Writer(call, def).run(); }
+
+void writeValidity(const shell::Call& call, const VariableDef& def) { Writer(call, def).validity(); }
 
 const VariableDef* findVariable(std::string_view name) {
     auto it = byName().find(name);

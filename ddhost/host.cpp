@@ -181,6 +181,9 @@ void Session::load(const StateOptions& state) {
     values.clear();
     if (!state.empty) apply(parse(defaultDeviceJson(), "built-in default device"), "built-in default device");
     if (state.state_file) {
+        std::error_code ec;
+        if (!std::filesystem::is_regular_file(*state.state_file, ec))
+            throw Failure("cannot read state file " + state.state_file->string() + ": not a readable file");
         std::ifstream in(*state.state_file, std::ios::binary);
         if (!in) throw Failure("cannot read state file " + state.state_file->string());
         std::stringstream buffer;

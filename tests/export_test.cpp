@@ -1,0 +1,282 @@
+// ddhost export, run as a program, and the export format of the kernel's
+// objects.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "refkernel/kernel.h"
+
+using namespace zeb;
+using nlohmann::json;
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Result {
+    int exit = -1;
+    std::string out, err;
+};
+
+std::string slurp(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// A folder of its own for each test.
+class Ddhost : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string pattern = (fs::temp_directory_path() / "ddhost-test-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        dir_ = pattern;
+    }
+    void TearDown() override {
+        std::error_code ec;
+        fs::remove_all(dir_, ec);
+    }
+
+    fs::path file(const std::string& name, const std::string& content) {
+        fs::path p = dir_ / name;
+        std::ofstream(p, std::ios::binary) << content;
+        return p;
+    }
+
+    // Runs ddhost with the arguments, stdout and stderr caught apart. The
+    // component is the one of this build unless the arguments name one, and
+    // the registry is a file of this test's own.
+    Result run(const std::vector<std::string>& args) {
+        const fs::path out = dir_ / "stdout", err = dir_ / "stderr";
+        std::string program = ZEB_DDHOST_PATH;
+        std::vector<std::string> copy = args;
+        if (std::find(copy.begin(), copy.end(), "--component") == copy.end()) {
+            copy.push_back("--component");
+            copy.push_back(ZEB_COMPONENT_PATH);
+        }
+        std::vector<char*> argv = {program.data()};
+        for (auto& a : copy) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        std::string registry = "ZEB_REGISTRY=" + (dir_ / "registry.json").string();
+        std::vector<char*> envp;
+        for (char** e = environ; *e; ++e)
+            if (std::string_view(*e).substr(0, 13) != "ZEB_REGISTRY=") envp.push_back(*e);
+        envp.push_back(registry.data());
+        envp.push_back(nullptr);
+        pid_t pid = fork();
+        if (pid == 0) {
+            int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            int in = open("/dev/null", O_RDONLY);
+            if (o < 0 || e < 0 || in < 0 || dup2(o, 1) < 0 || dup2(e, 2) < 0 || dup2(in, 0) < 0) _exit(126);
+            execve(argv[0], argv.data(), envp.data());
+            _exit(127);
+        }
+        Result r;
+        int status = 0;
+        if (pid < 0 || waitpid(pid, &status, 0) != pid) return r;
+        r.exit = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        r.out = slurp(out);
+        r.err = slurp(err);
+        return r;
+    }
+
+    // A successful export as JSON.
+    json exported(const std::vector<std::string>& args) {
+        Result r = run(args);
+        EXPECT_EQ(r.exit, 0) << r.err;
+        EXPECT_EQ(r.err, "");
+        try {
+            return json::parse(r.out);
+        } catch (const json::parse_error& e) {
+            ADD_FAILURE() << "no JSON on stdout: " << e.what();
+            return json::object();
+        }
+    }
+
+    fs::path dir_;
+};
+
+const std::map<std::int32_t, std::string> kSections = {
+    {0, "variables"}, {1, "commands"}, {2, "menus"}, {4, "methods"}, {5, "relations"}, {8, "arrays"}, {9, "collections"},
+};
+
+}  // namespace
+
+TEST_F(Ddhost, EmptyExportHoldsEveryItem) {
+    json d = exported({"export", "--empty"});
+    ASSERT_TRUE(d.is_object());
+    EXPECT_EQ(d["format"], "ddhost-export/1");
+    EXPECT_EQ(d["state"], json::object());
+
+    const json& reg = d["registration"];
+    ASSERT_EQ(reg["items"].size(), 491u);
+    std::map<std::int32_t, std::size_t> counts;
+    for (const json& item : reg["items"]) {
+        std::int32_t kind = item["kind"];
+        std::string name = item["name"];
+        ++counts[kind];
+        ASSERT_TRUE(kSections.count(kind)) << name << " kind " << kind;
+        const json& section = d[kSections.at(kind)];
+        ASSERT_TRUE(section.contains(name)) << kSections.at(kind) << " lacks " << name;
+        EXPECT_TRUE(section[name]["messages"].is_array()) << name;
+        EXPECT_FALSE(section[name].contains("error")) << name << ": " << section[name].value("error", json()).dump();
+    }
+    EXPECT_EQ(counts, (std::map<std::int32_t, std::size_t>{{0, 363}, {1, 17}, {2, 45}, {4, 21}, {5, 29}, {8, 8}, {9, 8}}));
+    for (auto& [kind, key] : kSections) EXPECT_EQ(d[key].size(), counts[kind]) << key;
+
+    ASSERT_EQ(reg["command_list"].size(), 17u);
+    EXPECT_EQ(reg["command_list"].front(), "read_unique_identifier");
+    EXPECT_EQ(reg["command_list"][12], "read_additional_transmitter_status");
+    EXPECT_EQ(reg["command_list"].back(), "write_member_of_array_2");
+    ASSERT_EQ(reg["relation_list"].size(), 29u);
+    EXPECT_EQ(reg["relation_list"].front(), "SYSUNITVOLFLOW_Refresh");
+    EXPECT_EQ(reg["relation_list"][10], "CURROUTPASSIGN_Refresh");
+    EXPECT_EQ(reg["relation_list"].back(), "SERVICECORIOLISGASTYPE_Refresh");
+}
+
+TEST_F(Ddhost, SetValueReachesStateAndDependentItems) {
+    json before = exported({"export", "--empty"});
+    json after = exported({"export", "--empty", "--set", "CURROUTPASSIGN=5"});
+    EXPECT_EQ(after["state"], (json{{"CURROUTPASSIGN", 5}}));
+    const json pv = after["arrays"]["dynamic_variables"]["elements"][0];
+    EXPECT_EQ(pv["index"], 1);
+    EXPECT_EQ(pv["ref"], (json{{"name", "volumeflow_collection"}, {"kind", 9}}));
+    EXPECT_NE(before["arrays"]["dynamic_variables"]["elements"][0]["ref"], pv["ref"]);
+}
+
+TEST_F(Ddhost, StateFileThenSetThenUnset) {
+    fs::path state = file("state.json", R"({"CURROUTPASSIGN": 2, "tag": "FT-9", "HMIDAMPING": 1.5,
+        "descriptor": null, "varIdx11": 2147483647, "varIdx12": -2147483648, "varIdx13": -32768})");
+    json d = exported({"export", "--empty", "--state", state.string(), "--set", "CURROUTPASSIGN=5", "--unset", "tag"});
+    EXPECT_EQ(d["state"], (json{{"CURROUTPASSIGN", 5},
+                                {"HMIDAMPING", 1.5},
+                                {"descriptor", nullptr},
+                                {"varIdx11", 2147483647},
+                                {"varIdx12", -2147483648LL},
+                                {"varIdx13", -32768}}));
+    // The default device starts from its own values.
+    json dflt = exported({"export", "--state", state.string()});
+    EXPECT_EQ(dflt["state"]["tag"], "FT-9");
+    EXPECT_EQ(dflt["state"]["CURROUTPASSIGN"], 2);
+    EXPECT_GT(dflt["state"].size(), d["state"].size());
+}
+
+TEST_F(Ddhost, BadInputFailsWithOneLineAndNoOutput) {
+    fs::path notLibrary = file("not-a-library.so", "{\"tag\": \"x\"}\n");
+    fs::create_directory(dir_ / "folder");
+    struct Case {
+        const char* what;
+        std::vector<std::string> args;
+        const char* stateFile;  // content of a state file added as --state, or nullptr
+    };
+    const std::vector<Case> cases = {
+        {"unknown variable in --set", {"--set", "NO_SUCH_VARIABLE=1"}, nullptr},
+        {"name in another case in --set", {"--set", "Tag=\"x\""}, nullptr},
+        {"unknown variable in --unset", {"--unset", "NO_SUCH_VARIABLE"}, nullptr},
+        {"unknown variable in a state file", {}, R"({"tag": "x", "NO_SUCH_VARIABLE": 1})"},
+        {"malformed JSON file", {}, R"({"tag": )"},
+        {"state file not an object", {}, "[1, 2]"},
+        {"array in --set", {"--set", "tag=[1]"}, nullptr},
+        {"object in --set", {"--set", "tag={\"a\":1}"}, nullptr},
+        {"true in --set", {"--set", "HMIDAMPING=true"}, nullptr},
+        {"false in a state file", {}, R"({"HMIDAMPING": false})"},
+        {"array in a state file", {}, R"({"HMIDAMPING": [1]})"},
+        {"object in a state file", {}, R"({"HMIDAMPING": {}})"},
+        {"integer above 32 bits in --set", {"--set", "varIdx11=2147483648"}, nullptr},
+        {"integer below 32 bits in --set", {"--set", "varIdx11=-2147483649"}, nullptr},
+        {"integer above 32 bits in a state file", {}, R"({"varIdx11": 4294967296})"},
+        {"--set without a value", {"--set", "tag"}, nullptr},
+        {"unknown option", {"--no-such-option"}, nullptr},
+        {"nonexistent state file", {"--state", (dir_ / "missing.json").string()}, nullptr},
+        {"state file that is a folder", {"--state", (dir_ / "folder").string()}, nullptr},
+        {"component that is not a library", {"--component", notLibrary.string()}, nullptr},
+        {"nonexistent component", {"--component", (dir_ / "missing.so").string()}, nullptr},
+    };
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.what);
+        std::vector<std::string> args = {"export", "--empty"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        if (c.stateFile) {
+            args.push_back("--state");
+            args.push_back(file("state" + std::to_string(i) + ".json", c.stateFile).string());
+        }
+        Result r = run(args);
+        EXPECT_NE(r.exit, 0);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+        EXPECT_TRUE(!r.err.empty() && r.err.back() == '\n') << r.err;
+        EXPECT_NE(r.err.find_first_not_of(" \n"), std::string::npos) << r.err;
+    }
+}
+
+// ---- the export format of the kernel's objects -------------------------------------
+
+TEST(ExportFormat, PropertiesAppearOnceWritten) {
+    ref::ReferenceKernel k;
+    auto v = ref::make<ref::Variable>(k.context());
+    EXPECT_EQ(v->toJson(), json::object());
+    ASSERT_EQ(v->put_Label(str("L")), S_OK);
+    ASSERT_EQ(v->put_Help(str("")), S_OK);
+    EXPECT_EQ(v->toJson(), (json{{"label", "L"}, {"help", ""}}));
+    ASSERT_EQ(v->put_Valid(kFalse), S_OK);
+    EXPECT_EQ(v->toJson()["valid"], false);
+
+    auto e = ref::make<ref::EnumValue>(k.context());
+    EXPECT_EQ(e->toJson(), json::object());
+    ASSERT_EQ(e->put_Value(0), S_OK);
+    EXPECT_EQ(e->toJson(), (json{{"value", 0}}));
+}
+
+TEST(ExportFormat, FlagSetsListTrueIndexesAscending) {
+    ref::ReferenceKernel k;
+    auto classes = ref::make<ref::VarClassFlags>(k.context());
+    for (std::int32_t i : {12, 3, 7, 0}) ASSERT_EQ(classes->put_Flag(i, kTrue), S_OK);
+    ASSERT_EQ(classes->put_Flag(7, kFalse), S_OK);
+    EXPECT_EQ(classes->toJson(), (json{0, 3, 12}));
+
+    // A method whose classes were all cleared lists none.
+    auto method = ref::make<ref::Method>(k.context());
+    EXPECT_FALSE(method->toJson().contains("classes"));
+    Ptr<IDDMethodClassFlags> flags;
+    ASSERT_EQ(method->get_Classes(flags.put()), S_OK);
+    for (std::int32_t i = 0; i <= 10; ++i) ASSERT_EQ(flags->put_Flag(&i, kFalse), S_OK);
+    EXPECT_EQ(method->toJson(), (json{{"classes", json::array()}}));
+    std::int32_t five = 5;
+    ASSERT_EQ(flags->put_Flag(&five, kTrue), S_OK);
+    EXPECT_EQ(method->toJson()["classes"], (json{5}));
+}
+
+TEST(ExportFormat, ReferenceSetToNothingIsNull) {
+    ref::ReferenceKernel k;
+    auto menuItem = ref::make<ref::MenuItem>(k.context());
+    ASSERT_EQ(menuItem->putref_Ref(nullptr), S_OK);
+    EXPECT_EQ(menuItem->toJson(), (json{{"ref", nullptr}}));
+
+    auto dataItem = ref::make<ref::DataItem>(k.context());
+    ASSERT_EQ(dataItem->putref_Ref(nullptr), S_OK);
+    EXPECT_EQ(dataItem->toJson(), (json{{"ref", nullptr}}));
+
+    auto row = ref::make<ref::BitEnumValue>(k.context());
+    ASSERT_EQ(row->putref_Action(nullptr), S_OK);
+    ASSERT_EQ(row->putref_StatusClasses(nullptr), S_OK);
+    EXPECT_EQ(row->toJson(), (json{{"action", nullptr}, {"status_classes", nullptr}}));
+
+    auto menu = ref::make<ref::Menu>(k.context());
+    ASSERT_EQ(menu->putref_Items(nullptr), S_OK);
+    EXPECT_EQ(menu->toJson(), (json{{"items", nullptr}}));
+
+    auto element = ref::make<ref::ArrayElement>(k.context());
+    ASSERT_EQ(element->putref_Ref(nullptr), S_OK);
+    EXPECT_EQ(element->toJson(), (json{{"ref", nullptr}}));
+}

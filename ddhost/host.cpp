@@ -43,27 +43,7 @@ Var toValue(const json& v, const std::string& what) {
     }
 }
 
-json fromValue(const Var& v) {
-    const Variant& r = v.raw();
-    switch (r.vt) {
-        case VT_I2:
-            return r.iVal;
-        case VT_I4:
-            return r.lVal;
-        case VT_UI1:
-            return r.bVal;
-        case VT_R4:
-            return static_cast<double>(r.fltVal);
-        case VT_R8:
-            return r.dblVal;
-        case VT_BOOL:
-            return r.boolVal != 0;
-        case VT_BSTR:
-            return std::string(v.textView());
-        default:
-            return nullptr;
-    }
-}
+json fromValue(const Var& v) { return ref::valueJson(v); }
 
 std::filesystem::path defaultComponentPath() {
     std::error_code ec;

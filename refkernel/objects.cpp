@@ -46,9 +46,7 @@ std::string fmtArg(const Variant& v) {
     }
 }
 
-namespace {
-
-json varJson(const Var& v) {
+json valueJson(const Var& v) {
     const Variant& r = v.raw();
     switch (r.vt) {
         case VT_I2:
@@ -72,13 +70,15 @@ json varJson(const Var& v) {
     }
 }
 
+namespace {
+
 template <class T>
 void put(json& out, const char* key, const Written<T>& w) {
     if (w) out[key] = *w;
 }
 
 void putVar(json& out, const char* key, const Written<Var>& w) {
-    if (w) out[key] = varJson(*w);
+    if (w) out[key] = valueJson(*w);
 }
 
 template <class I>
@@ -419,7 +419,7 @@ HRESULT ValueList::get_Count(std::int32_t* out) noexcept {
 }
 json ValueList::toJson() const {
     json out = json::array();
-    for (auto& v : values_) out.push_back(varJson(v));
+    for (auto& v : values_) out.push_back(valueJson(v));
     return out;
 }
 
@@ -508,8 +508,8 @@ json TypeSpec::toJson() const {
     putVar(o, "scaling_factor", scaling_);
     put(o, "display_format", display_);
     put(o, "edit_format", edit_);
-    if (auto it = min_.find(0); it != min_.end()) o["min"] = varJson(it->second);
-    if (auto it = max_.find(0); it != max_.end()) o["max"] = varJson(it->second);
+    if (auto it = min_.find(0); it != min_.end()) o["min"] = valueJson(it->second);
+    if (auto it = max_.find(0); it != max_.end()) o["max"] = valueJson(it->second);
     put(o, "max_enum_value", maxEnum_);
     put(o, "max_bit_mask", maxBitMask_);
     if (!enum_.empty()) {
@@ -838,7 +838,7 @@ HRESULT KeyedCollection::get_Item(Str key, Variant* out) noexcept {
 }
 json KeyedCollection::toJson() const {
     json o = json::object();
-    for (auto& [k, v] : items_) o[k] = varJson(v);
+    for (auto& [k, v] : items_) o[k] = valueJson(v);
     return o;
 }
 

@@ -71,6 +71,9 @@ private:
 Base* baseOf(IUnknown* unk);
 std::string tagOf(IUnknown* unk);  // "nothing" for nullptr
 json jsonOf(IUnknown* unk);        // null for nullptr
+// A value as exported: whole numbers as integers, reals as numbers, texts as
+// strings, Booleans as true/false, empty and null as null.
+json valueJson(const Var& v);
 
 // A property that remembers whether it was written.
 template <class T>

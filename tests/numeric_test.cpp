@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "kernel/com.h"
+#include "tests/show.h"
 
 using namespace zeb;
 using zeb::support::IsNanOrInfinity;
@@ -19,30 +20,7 @@ using zeb::support::RShift;
 
 namespace {
 
-// Type and value, e.g. "UI1:45", "I2:-32768".
-std::string show(const Var& v) {
-    const Variant& r = v.raw();
-    switch (r.vt) {
-        case VT_EMPTY:
-            return "Empty";
-        case VT_NULL:
-            return "Null";
-        case VT_I2:
-            return "I2:" + std::to_string(r.iVal);
-        case VT_I4:
-            return "I4:" + std::to_string(r.lVal);
-        case VT_UI1:
-            return "UI1:" + std::to_string(r.bVal);
-        case VT_R8:
-            return "R8:" + std::to_string(r.dblVal);
-        case VT_BOOL:
-            return "Bool:" + std::to_string(r.boolVal);
-        case VT_BSTR:
-            return "Text:" + std::string(v.textView());
-        default:
-            return "vt" + std::to_string(r.vt);
-    }
-}
+using zeb::test::show;
 
 enum class Dir { R, L };
 

@@ -1,6 +1,7 @@
 // The value rules that conditions rely on: comparison across types, null,
 // texts, And/Or and truth.
 #include "kernel/variant.h"
+#include "tests/show.h"
 
 #include <gtest/gtest.h>
 
@@ -12,32 +13,8 @@ using namespace zeb;
 
 namespace {
 
-// Type and value of a variant, e.g. "I2:8", "Bool:-1", "Null".
-std::string show(const Var& v) {
-    const Variant& r = v.raw();
-    switch (r.vt) {
-        case VT_EMPTY:
-            return "Empty";
-        case VT_NULL:
-            return "Null";
-        case VT_I2:
-            return "I2:" + std::to_string(r.iVal);
-        case VT_I4:
-            return "I4:" + std::to_string(r.lVal);
-        case VT_UI1:
-            return "UI1:" + std::to_string(r.bVal);
-        case VT_R4:
-            return "R4:" + std::to_string(r.fltVal);
-        case VT_R8:
-            return "R8:" + std::to_string(r.dblVal);
-        case VT_BOOL:
-            return "Bool:" + std::to_string(r.boolVal);
-        case VT_BSTR:
-            return "Text:" + std::string(v.textView());
-        default:
-            return "vt" + std::to_string(r.vt);
-    }
-}
+using zeb::test::show;
+
 
 const char* show(Tri t) { return t == Tri::True ? "True" : t == Tri::False ? "False" : "Null"; }
 

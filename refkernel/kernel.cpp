@@ -43,7 +43,7 @@ const char* kindName(std::int32_t kind) {
 
 HRESULT ItemTable::Add(IDDItem* item) noexcept {
     return guarded([&] {
-        record("Add", tagOf(item));
+        if (recording()) record("Add", tagOf(item));
         if (!item) throw ComError{E_POINTER, "Kernel.Items", "no item to add"};
         Ptr<IDDItemRef> ref;
         ck(item->get_Ref(ref.put()));
@@ -62,7 +62,7 @@ IDDItem* ItemTable::find(const RefKey& key) const {
 HRESULT ItemTable::Lookup(IDDItemRef* ref, IDDItem** out) noexcept {
     return guarded([&] {
         IDDItem* item = find(keyOf(ref));
-        recordResult("Lookup", tagOf(ref), tagOf(item));
+        if (recording()) recordResult("Lookup", tagOf(ref), tagOf(item));
         ck(giveOut(item, out));
     });
 }
@@ -75,23 +75,23 @@ json ItemTable::toJson() const {
 
 HRESULT MessageList::Add(Str text) noexcept {
     return guarded([&] {
-        record("Add", fmtArg(text));
+        if (recording()) record("Add", fmtArg(text));
         texts_.emplace_back(view(text));
     });
 }
 
 HRESULT ModelHost::get_Items(IDDItemTable** out) noexcept {
-    record("get_Items");
+    if (recording()) record("get_Items");
     return giveOut<IDDItemTable>(items_.get(), out);
 }
 
 HRESULT ModelHost::get_Messages(IDDMessageList** out) noexcept {
-    record("get_Messages");
+    if (recording()) record("get_Messages");
     return giveOut<IDDMessageList>(messages_.get(), out);
 }
 
 HRESULT ModelHost::MethodContext(IUnknown* obj, Str name, IDDMethodContext** out) noexcept {
-    record("MethodContext", tagOf(obj), fmtArg(name));
+    if (recording()) record("MethodContext", tagOf(obj), fmtArg(name));
     if (out) *out = nullptr;
     return fail(E_NOTIMPL, "Kernel.MethodContext", "this kernel runs no methods");
 }
@@ -102,7 +102,7 @@ HRESULT Kernel::ResolveVariable(IDDItemRef* ref, IDDVariable** out) noexcept {
     return guarded([&] {
         RefKey key = keyOf(ref);
         IDDItem* item = owner_->items().find(RefKey{key.name, kKindVariable});
-        recordResult("ResolveVariable", tagOf(ref), tagOf(item));
+        if (recording()) recordResult("ResolveVariable", tagOf(ref), tagOf(item));
         if (!item) throw ComError{ZEB_E_NOTFOUND, "Kernel.ResolveVariable", "no variable named " + key.name};
         Ptr<IDDVariable> v;
         ck(item->get_AsVariable(v.put()));
@@ -113,7 +113,7 @@ HRESULT Kernel::ResolveVariable(IDDItemRef* ref, IDDVariable** out) noexcept {
 HRESULT Kernel::ResolveArray(IDDItemRef* ref, IDDItemArray** out) noexcept {
     return guarded([&] {
         RefKey key = keyOf(ref);
-        record("ResolveArray", tagOf(ref));
+        if (recording()) record("ResolveArray", tagOf(ref));
         Ptr<IDDItemArray> array = owner_->arrayForRequest(key.name);
         *out = array.detach();
     });
@@ -122,7 +122,7 @@ HRESULT Kernel::ResolveArray(IDDItemRef* ref, IDDItemArray** out) noexcept {
 HRESULT Kernel::ResolveCollection(IDDItemRef* ref, IDDItemCollection** out) noexcept {
     return guarded([&] {
         RefKey key = keyOf(ref);
-        record("ResolveCollection", tagOf(ref));
+        if (recording()) record("ResolveCollection", tagOf(ref));
         Ptr<IDDItemCollection> c = owner_->collectionForRequest(key.name);
         *out = c.detach();
     });
@@ -148,7 +148,7 @@ HRESULT Kernel::ResolveElement(IDDItemArray* array, const Variant& index, IDDIte
                 }
             }
         }
-        recordResult("ResolveElement", tagOf(array) + ", " + fmtArg(index), tagOf(found));
+        if (recording()) recordResult("ResolveElement", tagOf(array) + ", " + fmtArg(index), tagOf(found));
         ck(giveOut(found, out));
     });
 }
@@ -171,7 +171,7 @@ HRESULT Kernel::ResolveMember(IDDItemCollection* collection, Str name, IDDItem**
                 }
             }
         }
-        recordResult("ResolveMember", tagOf(collection) + ", " + fmtArg(name), tagOf(found));
+        if (recording()) recordResult("ResolveMember", tagOf(collection) + ", " + fmtArg(name), tagOf(found));
         ck(giveOut(found, out));
     });
 }
@@ -180,7 +180,7 @@ HRESULT Kernel::ResolveMethod(IDDItemRef* ref, IDDMethod** out) noexcept {
     return guarded([&] {
         RefKey key = keyOf(ref);
         IDDItem* item = owner_->items().find(RefKey{key.name, kKindMethod});
-        recordResult("ResolveMethod", tagOf(ref), tagOf(item));
+        if (recording()) recordResult("ResolveMethod", tagOf(ref), tagOf(item));
         if (!item) throw ComError{ZEB_E_NOTFOUND, "Kernel.ResolveMethod", "no method named " + key.name};
         Ptr<IDDMethod> m;
         ck(item->get_AsMethod(m.put()));

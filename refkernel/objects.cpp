@@ -152,19 +152,19 @@ json flagsJson(const FlagMap& flags) {
 
 HRESULT ItemRef::Init(Str name, std::int32_t kind) noexcept {
     return guarded([&] {
-        record("Init", fmtArg(name), fmtArg(kind));
+        if (recording()) record("Init", fmtArg(name), fmtArg(kind));
         init(std::string(view(name)), kind);
         setLabelName(name_ + "," + std::to_string(kind_));
     });
 }
 
 HRESULT ItemRef::get_Name(BStr* out) noexcept {
-    record("get_Name");
+    if (recording()) record("get_Name");
     return giveText(name_, out);
 }
 
 HRESULT ItemRef::get_Kind(std::int32_t* out) noexcept {
-    record("get_Kind");
+    if (recording()) record("get_Kind");
     if (!out) return E_POINTER;
     *out = kind_;
     return S_OK;
@@ -185,20 +185,20 @@ RefKey keyOf(IDDItemRef* ref) {
 HRESULT ItemRefList::Add(IDDItemRef* ref, std::int32_t* position, std::int32_t* position2) noexcept {
     return guarded([&] {
         std::int32_t pos = position ? *position : 0;
-        record("Add", tagOf(ref), fmtArg(pos), fmtArg(position2 ? *position2 : 0));
+        if (recording()) record("Add", tagOf(ref), fmtArg(pos), fmtArg(position2 ? *position2 : 0));
         list_.add(ref, pos);
     });
 }
 
 HRESULT ItemRefList::get_Count(std::int32_t* out) noexcept {
-    record("get_Count");
+    if (recording()) record("get_Count");
     if (!out) return E_POINTER;
     *out = static_cast<std::int32_t>(list_.items().size());
     return S_OK;
 }
 
 HRESULT ItemRefList::get_Item(std::int32_t index, IDDItemRef** out) noexcept {
-    record("get_Item", fmtArg(index));
+    if (recording()) record("get_Item", fmtArg(index));
     if (index < 0 || static_cast<std::size_t>(index) >= list_.items().size())
         return publish(ComError{E_INVALIDARG, "Kernel.ItemRefList", "index out of range"});
     return giveOut(list_.items()[static_cast<std::size_t>(index)], out);
@@ -206,7 +206,7 @@ HRESULT ItemRefList::get_Item(std::int32_t index, IDDItemRef** out) noexcept {
 
 HRESULT RefList::Add(IDDItemRef* ref) noexcept {
     return guarded([&] {
-        record("Add", tagOf(ref));
+        if (recording()) record("Add", tagOf(ref));
         list_.add(ref, 0);
     });
 }
@@ -221,44 +221,44 @@ void ItemBase::setRef(IDDItemRef* ref) {
 
 HRESULT ItemBase::putRef(IDDItemRef* ref) {
     return guarded([&] {
-        record("putref_Ref", tagOf(ref));
+        if (recording()) record("putref_Ref", tagOf(ref));
         setRef(ref);
     });
 }
 
 HRESULT ItemBase::getRef(IDDItemRef** out) {
-    record("get_Ref");
+    if (recording()) record("get_Ref");
     return giveOut(ref_, out);
 }
 
 #define ZEB_REF_ITEM_VIEW_IMPL(T)                                                                  \
     HRESULT T::get_Item(IDDItem** out) noexcept {                                                   \
-        record("get_Item");                                                                         \
+        if (recording()) record("get_Item");                                                                         \
         if (!out) return E_POINTER;                                                                 \
         *out = static_cast<IDDItem*>(this);                                                         \
         AddRef();                                                                                   \
         return S_OK;                                                                                \
     }                                                                                               \
     HRESULT T::get_AsVariable(IDDVariable** out) noexcept {                                         \
-        record("get_AsVariable");                                                                   \
+        if (recording()) record("get_AsVariable");                                                                   \
         if (!out) return E_POINTER;                                                                 \
         *out = nullptr;                                                                             \
         return failed(QueryInterface(IID_IDDVariable, reinterpret_cast<void**>(out))) ? noInterface("variable") : S_OK; \
     }                                                                                               \
     HRESULT T::get_AsMethod(IDDMethod** out) noexcept {                                             \
-        record("get_AsMethod");                                                                     \
+        if (recording()) record("get_AsMethod");                                                                     \
         if (!out) return E_POINTER;                                                                 \
         *out = nullptr;                                                                             \
         return failed(QueryInterface(IID_IDDMethod, reinterpret_cast<void**>(out))) ? noInterface("method") : S_OK; \
     }                                                                                               \
     HRESULT T::get_AsArray(IDDItemArray** out) noexcept {                                           \
-        record("get_AsArray");                                                                      \
+        if (recording()) record("get_AsArray");                                                                      \
         if (!out) return E_POINTER;                                                                 \
         *out = nullptr;                                                                             \
         return failed(QueryInterface(IID_IDDItemArray, reinterpret_cast<void**>(out))) ? noInterface("item array") : S_OK; \
     }                                                                                               \
     HRESULT T::get_AsCollection(IDDItemCollection** out) noexcept {                                 \
-        record("get_AsCollection");                                                                 \
+        if (recording()) record("get_AsCollection");                                                                 \
         if (!out) return E_POINTER;                                                                 \
         *out = nullptr;                                                                             \
         return failed(QueryInterface(IID_IDDItemCollection, reinterpret_cast<void**>(out))) ? noInterface("collection") : S_OK; \
@@ -276,38 +276,38 @@ ZEB_REF_ITEM_VIEW_IMPL(ItemCollection)
 #define ZEB_SET_TEXT(T, Member, field)                  \
     HRESULT T::Member(Str text) noexcept {              \
         return guarded([&] {                            \
-            record(#Member, fmtArg(text));              \
+            if (recording()) record(#Member, fmtArg(text));              \
             field = std::string(view(text));            \
         });                                             \
     }
 #define ZEB_SET_VALUE(T, Member, Type, field)           \
     HRESULT T::Member(Type v) noexcept {                \
-        record(#Member, fmtArg(v));                     \
+        if (recording()) record(#Member, fmtArg(v));                     \
         field = v;                                      \
         return S_OK;                                    \
     }
 #define ZEB_SET_BOOL(T, Member, field)                  \
     HRESULT T::Member(Bool16 v) noexcept {              \
-        record(#Member, fmtBool(v));                    \
+        if (recording()) record(#Member, fmtBool(v));                    \
         field = v != 0;                                 \
         return S_OK;                                    \
     }
 #define ZEB_SET_OBJ(T, Member, I, field)                \
     HRESULT T::Member(I* p) noexcept {                  \
         return guarded([&] {                            \
-            record(#Member, tagOf(p));                  \
+            if (recording()) record(#Member, tagOf(p));                  \
             field = Ptr<I>(p);                          \
         });                                             \
     }
 #define ZEB_GET_OBJ(T, Member, I, field)                                      \
     HRESULT T::Member(I** out) noexcept {                                     \
-        record(#Member);                                                      \
+        if (recording()) record(#Member);                                                      \
         return giveOut(field ? *field : Ptr<I>(), out);                       \
     }
 #define ZEB_SET_FLAG(T, Member, field)                                        \
     HRESULT T::Member(std::int32_t index, Bool16 v) noexcept {                \
         return guarded([&] {                                                  \
-            record(#Member, fmtArg(index), fmtBool(v));                       \
+            if (recording()) record(#Member, fmtArg(index), fmtBool(v));                       \
             field[index] = v != 0;                                            \
         });                                                                   \
     }
@@ -316,7 +316,7 @@ ZEB_REF_ITEM_VIEW_IMPL(ItemCollection)
 
 ZEB_SET_FLAG(VarClassFlags, put_Flag, flags_)
 HRESULT VarClassFlags::get_Flag(std::int32_t index, Bool16* out) noexcept {
-    record("get_Flag", fmtArg(index));
+    if (recording()) record("get_Flag", fmtArg(index));
     if (!out) return E_POINTER;
     auto it = flags_.find(index);
     *out = it != flags_.end() && it->second ? kTrue : kFalse;
@@ -325,14 +325,14 @@ HRESULT VarClassFlags::get_Flag(std::int32_t index, Bool16* out) noexcept {
 
 ZEB_SET_VALUE(EnumValue, put_Value, std::int32_t, value_)
 HRESULT EnumValue::get_Value(std::int32_t* out) noexcept {
-    record("get_Value");
+    if (recording()) record("get_Value");
     if (!out) return E_POINTER;
     *out = value_.value_or(0);
     return S_OK;
 }
 ZEB_SET_TEXT(EnumValue, put_Description, description_)
 HRESULT EnumValue::get_Description(BStr* out) noexcept {
-    record("get_Description");
+    if (recording()) record("get_Description");
     return giveText(description_.value_or(""), out);
 }
 ZEB_SET_TEXT(EnumValue, put_Help, help_)
@@ -360,7 +360,7 @@ json OutputClass::toJson() const {
 
 HRESULT OutputClassList::Add(IDDOutputClass* item) noexcept {
     return guarded([&] {
-        record("Add", tagOf(item));
+        if (recording()) record("Add", tagOf(item));
         list_.add(item, 0);
     });
 }
@@ -368,12 +368,12 @@ HRESULT OutputClassList::Add(IDDOutputClass* item) noexcept {
 ZEB_SET_FLAG(StatusClassSet, put_Flag, flags_)
 HRESULT StatusClassSet::putref_OutputClasses(IDDOutputClassList* list) noexcept {
     return guarded([&] {
-        record("putref_OutputClasses", tagOf(list));
+        if (recording()) record("putref_OutputClasses", tagOf(list));
         outputs_ = Ptr<IDDOutputClassList>(list);
     });
 }
 HRESULT StatusClassSet::get_OutputClasses(IDDOutputClassList** out) noexcept {
-    record("get_OutputClasses");
+    if (recording()) record("get_OutputClasses");
     return giveOut(outputs_, out);
 }
 json StatusClassSet::outputsJson() const { return outputs_ ? jsonOf(outputs_.get()) : json(); }
@@ -407,12 +407,12 @@ json BitEnumValue::toJson() const {
 
 HRESULT ValueList::Add(const Variant& value) noexcept {
     return guarded([&] {
-        record("Add", fmtArg(value));
+        if (recording()) record("Add", fmtArg(value));
         values_.emplace_back(value);
     });
 }
 HRESULT ValueList::get_Count(std::int32_t* out) noexcept {
-    record("get_Count");
+    if (recording()) record("get_Count");
     if (!out) return E_POINTER;
     *out = static_cast<std::int32_t>(values_.size());
     return S_OK;
@@ -425,7 +425,7 @@ json ValueList::toJson() const {
 
 ZEB_SET_VALUE(TypeSpec, put_TypeCode, std::int32_t, code_)
 HRESULT TypeSpec::get_TypeCode(std::int32_t* out) noexcept {
-    record("get_TypeCode");
+    if (recording()) record("get_TypeCode");
     if (!out) return E_POINTER;
     *out = code_.value_or(-1);
     return S_OK;
@@ -434,7 +434,7 @@ ZEB_SET_VALUE(TypeSpec, put_Size, std::int16_t, size_)
 ZEB_SET_VALUE(TypeSpec, put_ArithmeticOption, std::int16_t, arithmetic_)
 HRESULT TypeSpec::put_ScalingFactor(const Variant& factor) noexcept {
     return guarded([&] {
-        record("put_ScalingFactor", fmtArg(factor));
+        if (recording()) record("put_ScalingFactor", fmtArg(factor));
         scaling_ = Var(factor);
     });
 }
@@ -442,13 +442,13 @@ ZEB_SET_TEXT(TypeSpec, put_DisplayFormat, display_)
 ZEB_SET_TEXT(TypeSpec, put_EditFormat, edit_)
 HRESULT TypeSpec::put_MinValue(std::int32_t index, const Variant& value) noexcept {
     return guarded([&] {
-        record("put_MinValue", fmtArg(index), fmtArg(value));
+        if (recording()) record("put_MinValue", fmtArg(index), fmtArg(value));
         min_[index] = Var(value);
     });
 }
 HRESULT TypeSpec::put_MaxValue(std::int32_t index, const Variant& value) noexcept {
     return guarded([&] {
-        record("put_MaxValue", fmtArg(index), fmtArg(value));
+        if (recording()) record("put_MaxValue", fmtArg(index), fmtArg(value));
         max_[index] = Var(value);
     });
 }
@@ -463,7 +463,7 @@ IDDEnumValue* TypeSpec::row(std::int32_t value) const {
 
 HRESULT TypeSpec::get_EnumValue(std::int32_t value, IDDEnumValue** out) noexcept {
     IDDEnumValue* found = row(value);
-    recordResult("get_EnumValue", fmtArg(value), tagOf(found));
+    if (recording()) recordResult("get_EnumValue", fmtArg(value), tagOf(found));
     if (!found)
         return publish(ComError{ZEB_E_NOTFOUND, "Kernel.TypeSpec", "no enumeration row of value " + std::to_string(value)});
     return giveOut(Ptr<IDDEnumValue>(found), out);
@@ -471,7 +471,7 @@ HRESULT TypeSpec::get_EnumValue(std::int32_t value, IDDEnumValue** out) noexcept
 
 HRESULT TypeSpec::AddEnumValue(std::int32_t value, IDDEnumValue* row) noexcept {
     return guarded([&] {
-        record("AddEnumValue", fmtArg(value), tagOf(row));
+        if (recording()) record("AddEnumValue", fmtArg(value), tagOf(row));
         for (auto& [v, r] : enum_) {
             if (v == value) {
                 r = Ptr<IDDEnumValue>(row);
@@ -484,7 +484,7 @@ HRESULT TypeSpec::AddEnumValue(std::int32_t value, IDDEnumValue* row) noexcept {
 
 HRESULT TypeSpec::AddBitEnumValue(std::int32_t mask, IDDBitEnumValue* row) noexcept {
     return guarded([&] {
-        record("AddBitEnumValue", fmtArg(mask), tagOf(row));
+        if (recording()) record("AddBitEnumValue", fmtArg(mask), tagOf(row));
         for (auto& [m, r] : bits_) {
             if (m == mask) {
                 r = Ptr<IDDBitEnumValue>(row);
@@ -536,18 +536,18 @@ Variable::Variable(Context* ctx)
 TypeSpec* Variable::typeSpec() const { return dynamic_cast<TypeSpec*>(type_.get()); }
 
 HRESULT Variable::put_Valid(Bool16 valid) noexcept {
-    record("put_Valid", fmtBool(valid));
+    if (recording()) record("put_Valid", fmtBool(valid));
     valid_ = valid != 0;
     return S_OK;
 }
 HRESULT Variable::get_Valid(Bool16* out) noexcept {
-    record("get_Valid");
+    if (recording()) record("get_Valid");
     if (!out) return E_POINTER;
     *out = validNow() ? kTrue : kFalse;
     return S_OK;
 }
 HRESULT Variable::get_Classes(IDDVarClassFlags** out) noexcept {
-    record("get_Classes");
+    if (recording()) record("get_Classes");
     classesWritten_ = true;
     return giveOut(Ptr<IDDVarClassFlags>(classes_.get()), out);
 }
@@ -560,12 +560,12 @@ ZEB_SET_OBJ(Variable, putref_PostEditActions, IDDItemRefList, postEdit_)
 ZEB_SET_OBJ(Variable, putref_PostReadActions, IDDItemRefList, postRead_)
 ZEB_SET_OBJ(Variable, putref_PostWriteActions, IDDItemRefList, postWrite_)
 HRESULT Variable::get_TypeSpec(IDDTypeSpec** out) noexcept {
-    recordResult("get_TypeSpec", "", tagOf(type_.get()));
+    if (recording()) recordResult("get_TypeSpec", "", tagOf(type_.get()));
     return giveOut(type_, out);
 }
 HRESULT Variable::putref_TypeSpec(IDDTypeSpec* type) noexcept {
     return guarded([&] {
-        record("putref_TypeSpec", tagOf(type));
+        if (recording()) record("putref_TypeSpec", tagOf(type));
         type_ = Ptr<IDDTypeSpec>(type);
         freshType_ = true;
     });
@@ -574,7 +574,7 @@ HRESULT Variable::get_Value(Variant* out) noexcept {
     if (!out) return E_POINTER;
     return guarded([&] {
         Var v = ctx_ && ctx_->values ? ctx_->values->get(key().name) : Var();
-        recordResult("get_Value", "", fmtArg(v.raw()));
+        if (recording()) recordResult("get_Value", "", fmtArg(v.raw()));
         ck(RtVariantCopy(out, &v.raw()));
     });
 }
@@ -609,13 +609,13 @@ json Variable::toJson() const {
 
 HRESULT DataItem::put_ItemType(std::int32_t* type) noexcept {
     if (!type) return E_POINTER;
-    record("put_ItemType", fmtArg(*type));
+    if (recording()) record("put_ItemType", fmtArg(*type));
     itemType_ = *type;
     return S_OK;
 }
 HRESULT DataItem::put_Constant(const Variant& value) noexcept {
     return guarded([&] {
-        record("put_Constant", fmtArg(value));
+        if (recording()) record("put_Constant", fmtArg(value));
         constant_ = Var(value);
     });
 }
@@ -637,7 +637,7 @@ json DataItem::toJson() const {
 HRESULT DataItemList::Add(IDDDataItem* item, std::int32_t* position, std::int32_t* position2) noexcept {
     return guarded([&] {
         std::int32_t pos = position ? *position : 0;
-        record("Add", tagOf(item), fmtArg(pos), fmtArg(position2 ? *position2 : 0));
+        if (recording()) record("Add", tagOf(item), fmtArg(pos), fmtArg(position2 ? *position2 : 0));
         list_.add(item, pos);
     });
 }
@@ -645,22 +645,22 @@ HRESULT DataItemList::Add(IDDDataItem* item, std::int32_t* position, std::int32_
 ZEB_SET_VALUE(Transaction, put_Number, std::int16_t, number_)
 HRESULT Transaction::putref_Request(IDDDataItemList* list) noexcept {
     return guarded([&] {
-        record("putref_Request", tagOf(list));
+        if (recording()) record("putref_Request", tagOf(list));
         request_ = Ptr<IDDDataItemList>(list);
     });
 }
 HRESULT Transaction::get_Request(IDDDataItemList** out) noexcept {
-    record("get_Request");
+    if (recording()) record("get_Request");
     return giveOut(request_, out);
 }
 HRESULT Transaction::putref_Reply(IDDDataItemList* list) noexcept {
     return guarded([&] {
-        record("putref_Reply", tagOf(list));
+        if (recording()) record("putref_Reply", tagOf(list));
         reply_ = Ptr<IDDDataItemList>(list);
     });
 }
 HRESULT Transaction::get_Reply(IDDDataItemList** out) noexcept {
-    record("get_Reply");
+    if (recording()) record("get_Reply");
     return giveOut(reply_, out);
 }
 json Transaction::toJson() const {
@@ -673,7 +673,7 @@ json Transaction::toJson() const {
 
 HRESULT TransactionList::Add(IDDTransaction* transaction) noexcept {
     return guarded([&] {
-        record("Add", tagOf(transaction));
+        if (recording()) record("Add", tagOf(transaction));
         list_.add(transaction, 0);
     });
 }
@@ -693,7 +693,7 @@ json ResponseCode::toJson() const {
 
 HRESULT ResponseCodeList::Add(IDDResponseCode* code) noexcept {
     return guarded([&] {
-        record("Add", tagOf(code));
+        if (recording()) record("Add", tagOf(code));
         list_.add(code, 0);
     });
 }
@@ -702,7 +702,7 @@ HartCommand::HartCommand(Context* ctx) : ItemBase(ctx, "Command"), transactions_
 ZEB_SET_VALUE(HartCommand, put_Number, std::int16_t, number_)
 ZEB_SET_VALUE(HartCommand, put_Operation, std::int32_t, operation_)
 HRESULT HartCommand::get_Transactions(IDDTransactionList** out) noexcept {
-    record("get_Transactions");
+    if (recording()) record("get_Transactions");
     return giveOut(Ptr<IDDTransactionList>(transactions_.get()), out);
 }
 ZEB_SET_OBJ(HartCommand, putref_ResponseCodes, IDDResponseCodeList, codes_)
@@ -722,7 +722,7 @@ ZEB_SET_OBJ(MenuItem, putref_Ref, IDDItemRef, ref_)
 HRESULT MenuItem::put_Qualifier(std::int32_t* index, Bool16 value) noexcept {
     if (!index) return E_POINTER;
     return guarded([&] {
-        record("put_Qualifier", fmtArg(*index), fmtBool(value));
+        if (recording()) record("put_Qualifier", fmtArg(*index), fmtBool(value));
         qualifiers_[*index] = value != 0;
     });
 }
@@ -736,7 +736,7 @@ json MenuItem::toJson() const {
 HRESULT MenuItemList::Add(IDDMenuItem* item, std::int32_t* position, std::int32_t* position2) noexcept {
     return guarded([&] {
         std::int32_t pos = position ? *position : 0;
-        record("Add", tagOf(item), fmtArg(pos), fmtArg(position2 ? *position2 : 0));
+        if (recording()) record("Add", tagOf(item), fmtArg(pos), fmtArg(position2 ? *position2 : 0));
         list_.add(item, pos);
     });
 }
@@ -756,7 +756,7 @@ json Menu::toJson() const {
 HRESULT MethodClassFlags::put_Flag(std::int32_t* index, Bool16 value) noexcept {
     if (!index) return E_POINTER;
     return guarded([&] {
-        record("put_Flag", fmtArg(*index), fmtBool(value));
+        if (recording()) record("put_Flag", fmtArg(*index), fmtBool(value));
         flags_[*index] = value != 0;
     });
 }
@@ -765,16 +765,16 @@ Method::Method(Context* ctx) : ItemBase(ctx, "Method"), classes_(make<MethodClas
 ZEB_SET_TEXT(Method, put_Label, label_)
 ZEB_SET_TEXT(Method, put_Help, help_)
 HRESULT Method::get_Classes(IDDMethodClassFlags** out) noexcept {
-    record("get_Classes");
+    if (recording()) record("get_Classes");
     return giveOut(Ptr<IDDMethodClassFlags>(classes_.get()), out);
 }
 HRESULT Method::put_Valid(Bool16 valid) noexcept {
-    record("put_Valid", fmtBool(valid));
+    if (recording()) record("put_Valid", fmtBool(valid));
     valid_ = valid != 0;
     return S_OK;
 }
 HRESULT Method::get_Valid(Bool16* out) noexcept {
-    record("get_Valid");
+    if (recording()) record("get_Valid");
     if (!out) return E_POINTER;
     *out = valid_.value_or(validInitial_) ? kTrue : kFalse;
     return S_OK;
@@ -788,25 +788,25 @@ json Method::toJson() const {
 }
 
 HRESULT StringBuffer::Dimension(std::int32_t size) noexcept {
-    record("Dimension", fmtArg(size));
+    if (recording()) record("Dimension", fmtArg(size));
     if (size < 0) return publish(ComError{E_INVALIDARG, "Kernel.StringBuffer", "negative size"});
     size_ = size;
     if (text_.size() > static_cast<std::size_t>(size_)) text_.resize(static_cast<std::size_t>(size_));
     return S_OK;
 }
 HRESULT StringBuffer::get_Text(BStr* out) noexcept {
-    record("get_Text");
+    if (recording()) record("get_Text");
     return giveText(text_, out);
 }
 HRESULT StringBuffer::put_Text(Str text) noexcept {
     return guarded([&] {
-        record("put_Text", fmtArg(text));
+        if (recording()) record("put_Text", fmtArg(text));
         text_ = std::string(view(text));
         if (text_.size() > static_cast<std::size_t>(size_)) text_.resize(static_cast<std::size_t>(size_));
     });
 }
 HRESULT StringBuffer::Element(std::int32_t index, std::uint8_t* value) noexcept {
-    record("Element", fmtArg(index));
+    if (recording()) record("Element", fmtArg(index));
     if (!value) return E_POINTER;
     if (index < 0 || index >= size_) return publish(ComError{E_INVALIDARG, "Kernel.StringBuffer", "index out of range"});
     *value = static_cast<std::size_t>(index) < text_.size() ? static_cast<std::uint8_t>(text_[static_cast<std::size_t>(index)]) : 0;
@@ -816,7 +816,7 @@ json StringBuffer::toJson() const { return json{{"size", size_}, {"text", text_}
 
 HRESULT KeyedCollection::Add(const Variant& item, Str key) noexcept {
     return guarded([&] {
-        record("Add", fmtArg(item), fmtArg(key));
+        if (recording()) record("Add", fmtArg(item), fmtArg(key));
         std::string k(view(key));
         for (auto& [name, v] : items_)
             if (name == k) throw ComError{E_INVALIDARG, "Kernel.KeyedCollection", "key already held: " + k};
@@ -824,13 +824,13 @@ HRESULT KeyedCollection::Add(const Variant& item, Str key) noexcept {
     });
 }
 HRESULT KeyedCollection::get_Count(std::int32_t* out) noexcept {
-    record("get_Count");
+    if (recording()) record("get_Count");
     if (!out) return E_POINTER;
     *out = static_cast<std::int32_t>(items_.size());
     return S_OK;
 }
 HRESULT KeyedCollection::get_Item(Str key, Variant* out) noexcept {
-    record("get_Item", fmtArg(key));
+    if (recording()) record("get_Item", fmtArg(key));
     if (!out) return E_POINTER;
     for (auto& [name, v] : items_)
         if (name == view(key)) return RtVariantCopy(out, &v.raw());
@@ -857,7 +857,7 @@ json RefreshRelation::toJson() const {
 
 ZEB_SET_VALUE(ArrayElement, put_Index, std::int16_t, index_)
 HRESULT ArrayElement::get_Index(std::int16_t* out) noexcept {
-    record("get_Index");
+    if (recording()) record("get_Index");
     if (!out) return E_POINTER;
     *out = index_.value_or(0);
     return S_OK;
@@ -877,18 +877,18 @@ json ArrayElement::toJson() const {
 HRESULT ArrayElementList::Add(IDDArrayElement* element, std::int32_t* position, std::int32_t* position2) noexcept {
     return guarded([&] {
         std::int32_t pos = position ? *position : 0;
-        record("Add", tagOf(element), fmtArg(pos), fmtArg(position2 ? *position2 : 0));
+        if (recording()) record("Add", tagOf(element), fmtArg(pos), fmtArg(position2 ? *position2 : 0));
         list_.add(element, pos);
     });
 }
 HRESULT ArrayElementList::get_Count(std::int32_t* out) noexcept {
-    record("get_Count");
+    if (recording()) record("get_Count");
     if (!out) return E_POINTER;
     *out = static_cast<std::int32_t>(list_.items().size());
     return S_OK;
 }
 HRESULT ArrayElementList::get_Item(std::int32_t index, IDDArrayElement** out) noexcept {
-    record("get_Item", fmtArg(index));
+    if (recording()) record("get_Item", fmtArg(index));
     if (index < 0 || static_cast<std::size_t>(index) >= list_.items().size())
         return publish(ComError{E_INVALIDARG, "Kernel.ArrayElementList", "index out of range"});
     return giveOut(list_.items()[static_cast<std::size_t>(index)], out);
@@ -919,7 +919,7 @@ json Member::toJson() const {
 
 HRESULT MemberList::Add(IDDMember* member) noexcept {
     return guarded([&] {
-        record("Add", tagOf(member));
+        if (recording()) record("Add", tagOf(member));
         list_.add(member, 0);
     });
 }

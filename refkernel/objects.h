@@ -43,6 +43,9 @@ public:
     virtual json toJson() const = 0;
 
 protected:
+    // Whether calls are being recorded; callers test it first so that nothing
+    // is formatted for a recorder that is off.
+    bool recording() const { return ctx_ && ctx_->recorder && ctx_->recorder->enabled(); }
     template <class... A>
     void record(std::string_view member, const A&... args) {
         if (!ctx_ || !ctx_->recorder || !ctx_->recorder->enabled()) return;

@@ -13,12 +13,16 @@ namespace zeb::ddhost {
 
 using nlohmann::json;
 
+std::string hexCode(HRESULT hr) {
+    char code[16];
+    std::snprintf(code, sizeof code, "0x%08X", static_cast<unsigned>(hr));
+    return code;
+}
+
 std::string describe(const ComError& e) {
     std::string out = e.description.empty() ? "failed" : e.description;
     if (!e.source.empty()) out = e.source + ": " + out;
-    char code[16];
-    std::snprintf(code, sizeof code, "0x%08X", static_cast<unsigned>(e.code));
-    return out + " (" + code + ")";
+    return out + " (" + hexCode(e.code) + ")";
 }
 
 Var toValue(const json& v, const std::string& what) {
@@ -288,9 +292,7 @@ json exportAll(Session& session) {
             if (entry.is_null()) entry = json::object();
             entry["messages"] = o.messages;
             if (failed(o.hr)) {
-                char code[16];
-                std::snprintf(code, sizeof code, "0x%08X", static_cast<unsigned>(o.hr));
-                entry["error"] = json{{"code", code}, {"source", o.error.source}, {"description", o.error.description}};
+                entry["error"] = json{{"code", hexCode(o.hr)}, {"source", o.error.source}, {"description", o.error.description}};
             }
             group[key.name] = entry;
         }

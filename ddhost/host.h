@@ -78,6 +78,7 @@ private:
 // The component built beside this program.
 std::filesystem::path defaultComponentPath();
 std::string describe(const ComError& e);
+std::string hexCode(HRESULT hr);  // "0x80070057"
 
 // The whole description in the export format.
 nlohmann::json exportAll(Session& session);

@@ -4,7 +4,6 @@
 #include <filesystem>
 
 #include "kernel/impl.h"
-#include "runtime/registry.h"
 #include "shell/module.h"
 #include "shell/resources.h"
 
@@ -64,10 +63,7 @@ private:
 
 // The folder this library was loaded from, without a closing separator.
 std::string libraryFolder() {
-    static const int anchor = 0;
-    Text path;
-    ck(RtModulePath(&anchor, path.put()));
-    std::string folder = std::filesystem::path(path.str()).parent_path().string();
+    std::string folder = std::filesystem::path(libraryPath()).parent_path().string();
     while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
     return folder;
 }

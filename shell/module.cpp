@@ -1,5 +1,8 @@
 #include "shell/module.h"
 
+#include "kernel/com.h"
+#include "runtime/registry.h"
+
 namespace zeb::shell {
 
 std::atomic<long>& liveObjects() {
@@ -10,6 +13,13 @@ std::atomic<long>& liveObjects() {
 std::atomic<long>& serverLocks() {
     static std::atomic<long> n{0};
     return n;
+}
+
+std::string libraryPath() {
+    static const int anchor = 0;
+    Text path;
+    ck(RtModulePath(&anchor, path.put()));
+    return path.str();
 }
 
 }  // namespace zeb::shell

@@ -2,11 +2,15 @@
 #pragma once
 
 #include <atomic>
+#include <string>
 
 namespace zeb::shell {
 
 std::atomic<long>& liveObjects();
 std::atomic<long>& serverLocks();
+
+// The real path of this library file, as the runtime finds it.
+std::string libraryPath();
 
 // Held by every object the library hands out.
 struct LiveObject {

@@ -10,6 +10,7 @@
 #include "kernel/com.h"
 #include "kernel/impl.h"
 #include "runtime/registry.h"
+#include "shell/module.h"
 
 namespace zeb::shell {
 
@@ -30,13 +31,6 @@ std::string guidText(const Guid& g) {
     Text t;
     ck(RtGuidToString(g, t.put()));
     return t.str();
-}
-
-std::string libraryPath() {
-    static const int anchor = 0;
-    Text path;
-    ck(RtModulePath(&anchor, path.put()));
-    return path.str();
 }
 
 // Keys written, with their values; deleting the top keys removes exactly them.

@@ -18,7 +18,9 @@
 #include "shell/handlers.h"
 #include "tests/fixture.h"
 #include "variables/engine.h"
+#include "variables/conditions.h"
 #include "variables/reader.h"
+#include "variables/validity.h"
 
 using namespace zeb;
 using namespace zeb::vars;
@@ -165,6 +167,13 @@ private:
 
 ref::Variable* kernelVariable(const Ptr<IUnknown>& obj) { return dynamic_cast<ref::Variable*>(ref::baseOf(obj.get())); }
 
+// The validity request of the call's variable, by its rule in the table.
+void writeValidity(const shell::Call& call) {
+    const Cond* rule = validityRule(call.name);
+    Reader reader(call.kernel);
+    applyRule(Ptr<IUnknown>(call.obj).as<IDDVariable>().get(), rule ? *rule : nullptr, reader);
+}
+
 // A fresh kernel object for the row, the engine run on it directly.
 struct Direct {
     Loaded& d;
@@ -175,7 +184,7 @@ struct Direct {
         d.kernel.recorder().clear();
         shell::Call call{d.kernel.kernel(), d.kernel.host(), obj.get(), def.name};
         if (validity)
-            writeValidity(call, def);
+            writeValidity(call);
         else
             writeAttrs(call, def);
     }
@@ -199,24 +208,23 @@ int countOf(const std::vector<std::string>& lines, const std::string& part) {
 
 // ---- rows of this file ---------------------------------------------------------------
 
-bool hundredPercentShown(Reader& r) {
-    return holds(any({r.eq("HMIASSIGNLINE", 2), r.eq("HMIASSIGNLINE2", 2), r.eq("HMIASSIGNLINE2", 11)}));
-}
-bool administrator(Reader& r) { return holds(r.eq("HMISTATELOCKING", 3)); }
-bool serviceOrAdministrator(Reader& r) { return holds(any({r.eq("HMISTATELOCKING", 2), r.eq("HMISTATELOCKING", 3)})); }
-bool massFlow(Reader& r) { return holds(r.eq("CURROUTPASSIGN", 2)); }
-bool volumeFlow(Reader& r) { return holds(r.eq("CURROUTPASSIGN", 5)); }
-bool assignedAndAdministrator(Reader& r) { return holds(all({r.ne("CURROUTPASSIGN", 0), r.eq("HMISTATELOCKING", 3)})); }
+using cond::administrator;
+using cond::massFlowMode;
+using cond::serviceOrAdministrator;
+using cond::volumeFlowMode;
 bool unknownVariable(Reader& r) { return holds(r.eq("NO_SUCH_VARIABLE", 1)); }
 
-constexpr UnitTable kMassFlowUnits{"SYSUNITMASSFLOW", {{0, "|en|g/s"}, {5, "|en|kg/m"}, {6, "|en|kg/h"}}};
-constexpr UnitTable kMassUnits{"SYSUNITMASS", {{0, "|en|g"}, {1, "|en|kg"}, {2, "|en|t"}}};
-constexpr UnitTable kVolumeUnits{"SYSUNITVOL", {{0, "|en|cm3"}, {1, "|en|dm3"}}};
-const UnitTable* totalizerUnits(Reader& r) {
-    if (holds(r.eq("TOTASSIGN", 1))) return &kMassUnits;
-    if (holds(r.eq("TOTASSIGN", 2))) return &kVolumeUnits;
-    return nullptr;
-}
+constexpr UnitCode kMassFlowCodes[] = {{0, "|en|g/s"}, {5, "|en|kg/m"}, {6, "|en|kg/h"}};
+constexpr UnitCode kMassCodes[] = {{0, "|en|g"}, {1, "|en|kg"}, {2, "|en|t"}};
+constexpr UnitCode kVolumeCodes[] = {{0, "|en|cm3"}, {1, "|en|dm3"}};
+constexpr UnitTable kMassFlowUnits{"SYSUNITMASSFLOW", kMassFlowCodes};
+constexpr UnitTable kMassUnits{"SYSUNITMASS", kMassCodes};
+constexpr UnitTable kVolumeUnits{"SYSUNITVOL", kVolumeCodes};
+// Selector without a gate; 0 sets the empty text again.
+constexpr UnitRule kTotalizerUnits{.selector = "TOTASSIGN", .cases = {{0, nullptr}, {1, &kMassUnits}, {2, &kVolumeUnits}}};
+// A gate before the selector.
+constexpr UnitRule kGatedUnits{.gate = "HWBLOCKTABLEENTRY2", .gate_value = 68, .selector = "FREQOUTPASSIGN",
+                               .cases = {{2, &kMassFlowUnits}}};
 
 constexpr const char* kHundredLabel = "|en|100%-VALUE|de|100%-WERT|fr|VALEUR 100%|it|VALORE 100%";
 
@@ -237,7 +245,6 @@ constexpr VariableDef kFloatRow{
              .min = real(-1E+21),
              .max = real(1E+21),
              .second_scaling = 0.00027778},
-    .valid = hundredPercentShown,
 };
 
 constexpr VariableDef kConditionalEnumRow{
@@ -249,11 +256,10 @@ constexpr VariableDef kConditionalEnumRow{
              .size = 1,
              .max_enum = 43,
              .rows = {{0, "|en|OFF|de|AUS|fr|ARRET|it|INATTIVO"},
-                      {2, "|en|MASS FLOW IN %|de|MASSEFLUSS IN %|fr|DEBIT MASSE EN %|it|PORTATA MASSA %", "", massFlow},
+                      {2, "|en|MASS FLOW IN %|de|MASSEFLUSS IN %|fr|DEBIT MASSE EN %|it|PORTATA MASSA %", "", massFlowMode},
                       {4, "|en|VOLUME FLOW IN %|de|VOL.FLUSS IN %|fr|DEBIT VOL. EN %|it|PORTATA VOLUME %", "",
-                       volumeFlow},
+                       volumeFlowMode},
                       {7, "|en|TOTALIZER|de|SUMMENZÄHLER|fr|TOTALISATEUR|it|TOTALIZZATORE"}}},
-    .valid = always,
 };
 
 constexpr VariableDef kIndexRow{
@@ -390,9 +396,10 @@ TEST(VariableEngineOrder, DeviceFloatWritesEveryStepInOrder) {
     s.on("put_Valid(true)");
     s.classes({2});
     s.on("put_Label(" + textArg(kHundredLabel) + ")");
-    s.clearHandling().on("put_Handling(1, true)").read("HMISTATELOCKING", "I2:3").on("put_Handling(0, true)");
+    // The lock state is read before Read is set; the unit variable once.
+    s.clearHandling().read("HMISTATELOCKING", "I2:3").on("put_Handling(1, true)").on("put_Handling(0, true)");
     s.on("put_UnitText(\"\")");
-    s.read("SYSUNITMASSFLOW", "I2:6").read("SYSUNITMASSFLOW", "I2:6").read("SYSUNITMASSFLOW", "I2:6");
+    s.read("SYSUNITMASSFLOW", "I2:6");
     s.on("put_UnitText(\"|en|kg/h\")");
     s.actions("putref_PostEditActions", {"give_update_notice", "send_HMIACCESSCODE"});
     s.actions("putref_PostWriteActions", {"SetFloatValToZero"});
@@ -421,12 +428,13 @@ TEST(VariableEngineOrder, MethodListRightAfterTheLabelWhereTheRowSaysSo) {
         .actions = {{ActionKind::PreEdit, {"IsFreqSymmetry"}}},
         .actions_after_label = true,
         .type = {.code = kEnumerated, .size = 1, .max_enum = 0, .rows = {{0, "|en|STANDARD"}}},
-        .valid = always,
     };
     Loaded d;
     Direct run(d, row);
     Script s("FREQOUTPMEASURINGMODE");
-    s.on("put_Valid(true)").on("put_Valid(true)").classes({2}).on("put_Label(\"|en|MEASURING MODE\")");
+    // Its gate (the access state) fails: the fitted module is not read.
+    s.on("put_Valid(true)").on("put_Valid(true)").read("HMISTATELOCKING", "Empty").on("put_Valid(false)");
+    s.classes({2}).on("put_Label(\"|en|MEASURING MODE\")");
     s.actions("putref_PreEditActions", {"IsFreqSymmetry"});
     s.clearHandling().on("put_Handling(1, true)").on("put_Handling(0, true)");
     s.line("TypeSpec#1.put_TypeCode(4)").line("TypeSpec#1.put_Size(1)").line("TypeSpec#1.put_MaxEnumValue(0)");
@@ -568,25 +576,34 @@ TEST(VariableEngineOrder, IndexVariableListsTheIndexesOfTheKernelsArray) {
 // ---- edge cases of the engine -----------------------------------------------------------
 
 TEST(VariableEngine, UnitTextFollowsTheUnitVariable) {
-    static constexpr VariableDef byTable{
-        .name = "TOTSUMINVENT", .unit = {.table = &kMassUnits}, .type = {.code = kFloat}, .valid = always};
-    static constexpr VariableDef byChain{
-        .name = "TOTSUM", .unit = {.chain = totalizerUnits}, .type = {.code = kFloat}, .valid = always};
+    // Names whose validity rule reads nothing (always valid), so that every
+    // read below is the unit's.
+    static constexpr VariableDef byTable{.name = "TOTSUM", .unit = {.table = &kMassUnits}, .type = {.code = kFloat}};
+    static constexpr VariableDef byRule{.name = "TOTSUM", .unit = {.rule = &kTotalizerUnits}, .type = {.code = kFloat}};
+    static constexpr VariableDef gated{.name = "TOTSUM", .unit = {.rule = &kGatedUnits}, .type = {.code = kFloat}};
     struct Case {
         const VariableDef* row;
         std::vector<std::pair<const char*, Var>> values;
         const char* text;
-        int resolves;  // one per comparison
+        int resolves;  // gate, selector and unit variable: once each
+        int emptyTexts;
     };
     const Case cases[] = {
-        {&byTable, {{"SYSUNITMASS", Var::i2(1)}}, "|en|kg", 2},
-        {&byTable, {{"SYSUNITMASS", Var::ui1(2)}}, "|en|t", 3},
-        {&byTable, {{"SYSUNITMASS", Var::i2(99)}}, "", 3},
-        {&byTable, {{"SYSUNITMASS", Var::null()}}, "", 3},
-        {&byTable, {}, "|en|g", 1},  // empty counts as 0
-        {&byChain, {{"TOTASSIGN", Var::i2(2)}, {"SYSUNITVOL", Var::i2(1)}}, "|en|dm3", 4},
-        {&byChain, {{"TOTASSIGN", Var::i2(1)}, {"SYSUNITMASS", Var::i2(99)}}, "", 4},
-        {&byChain, {{"TOTASSIGN", Var::i2(0)}, {"SYSUNITMASS", Var::i2(1)}}, "", 2},
+        {&byTable, {{"SYSUNITMASS", Var::i2(1)}}, "|en|kg", 1, 1},
+        {&byTable, {{"SYSUNITMASS", Var::ui1(2)}}, "|en|t", 1, 1},
+        {&byTable, {{"SYSUNITMASS", Var::r8(2.0)}}, "|en|t", 1, 1},
+        {&byTable, {{"SYSUNITMASS", Var::i2(99)}}, "", 1, 1},
+        {&byTable, {{"SYSUNITMASS", Var::null()}}, "", 1, 1},
+        {&byTable, {}, "|en|g", 1, 1},  // empty counts as 0
+        {&byRule, {{"TOTASSIGN", Var::i2(2)}, {"SYSUNITVOL", Var::i2(1)}}, "|en|dm3", 2, 1},
+        {&byRule, {{"TOTASSIGN", Var::i2(1)}, {"SYSUNITMASS", Var::i2(99)}}, "", 2, 1},
+        {&byRule, {{"TOTASSIGN", Var::i2(3)}, {"SYSUNITMASS", Var::i2(1)}}, "", 1, 1},
+        {&byRule, {{"TOTASSIGN", Var::i2(0)}, {"SYSUNITMASS", Var::i2(1)}}, "", 1, 2},  // the empty text again
+        {&byRule, {{"TOTASSIGN", Var::null()}}, "", 1, 1},
+        {&gated, {{"HWBLOCKTABLEENTRY2", Var::i2(68)}, {"FREQOUTPASSIGN", Var::i2(2)}, {"SYSUNITMASSFLOW", Var::i2(6)}},
+         "|en|kg/h", 3, 1},
+        {&gated, {{"HWBLOCKTABLEENTRY2", Var::i2(0)}, {"FREQOUTPASSIGN", Var::i2(2)}, {"SYSUNITMASSFLOW", Var::i2(6)}},
+         "", 1, 1},  // a failed gate reads nothing more
     };
     for (const Case& c : cases) {
         Loaded d;
@@ -595,9 +612,30 @@ TEST(VariableEngine, UnitTextFollowsTheUnitVariable) {
         std::vector<std::string> lines = run.lines(c.row->name);
         SCOPED_TRACE(std::string(c.row->name) + " -> " + c.text);
         EXPECT_EQ(run.exported()["unit_text"], c.text);
-        EXPECT_EQ(countOf(lines, ".put_UnitText(\"\")"), 1);
-        EXPECT_EQ(countOf(lines, ".put_UnitText("), *c.text ? 2 : 1);
+        EXPECT_EQ(countOf(lines, ".put_UnitText(\"\")"), c.emptyTexts);
+        EXPECT_EQ(countOf(lines, ".put_UnitText("), c.emptyTexts + (*c.text ? 1 : 0));
         EXPECT_EQ(countOf(lines, ".ResolveVariable("), c.resolves);
+    }
+}
+
+TEST(VariableEngine, RangeBoundScaledFromAnotherVariable) {
+    static constexpr VariableDef row{
+        .name = "PROCPARADENSITYSETVAL",
+        .type = {.code = kFloat, .min = scaled("MEASVARDENSITY", 0.9), .max = scaled("MEASVARDENSITY", 1.1)}};
+    for (auto [density, min, max] : std::vector<std::tuple<Var, json, json>>{
+             {Var::r8(1000.0), 900.0, 1100.0}, {Var::r4(2.0f), 1.8, 2.2}, {Var(), 0.0, 0.0}, {Var::null(), nullptr, nullptr}}) {
+        Loaded d{{"MEASVARDENSITY", density}, {"PROCPARAEPD", Var::i2(1)}};
+        Direct run(d, row);
+        json t = run.exported()["type"];
+        SCOPED_TRACE(t.dump());
+        if (min.is_null()) {
+            EXPECT_TRUE(t["min"].is_null());
+            continue;
+        }
+        EXPECT_NEAR(t["min"].get<double>(), min.get<double>(), 1e-9);
+        EXPECT_NEAR(t["max"].get<double>(), max.get<double>(), 1e-9);
+        // read once for each bound (the variable is always valid)
+        EXPECT_EQ(countOf(run.lines(row.name), ".ResolveVariable("), 2);
     }
 }
 
@@ -606,14 +644,12 @@ TEST(VariableEngine, WriteOnlyWhileTheLockStateAllowsIt) {
                                        .classes = {kClass2, kDynamic},
                                        .handling = Handling::ReadWrite,
                                        .writable = administrator,
-                                       .type = {.code = kFloat},
-                                       .valid = always};
+                                       .type = {.code = kFloat}};
     static constexpr VariableDef service{.name = "TOTSUMINVENT",
                                          .classes = {kClass2, kDynamic},
                                          .handling = Handling::ReadWrite,
                                          .writable = serviceOrAdministrator,
-                                         .type = {.code = kFloat},
-                                         .valid = always};
+                                         .type = {.code = kFloat}};
     struct Case {
         Var state;
         bool adminWrites, serviceWrites;
@@ -633,8 +669,7 @@ TEST(VariableEngine, TextsPassUnchanged) {
     static constexpr VariableDef emptyVariant{.name = "HMIACCESSCODE",
                                               .label = "|en|ACCESS CODE",
                                               .unit = {.constant = "|en|"},
-                                              .type = {.code = kFloat},
-                                              .valid = always};
+                                              .type = {.code = kFloat}};
     static constexpr VariableDef noMarker{
         .name = "__ZEB__InterfaceVersion",
         .style = Style::Universal,
@@ -703,9 +738,8 @@ TEST(VariableEngine, TableWithoutTheRowEndsTheRequestKeepingWhatWasWritten) {
 
 TEST(VariableValidity, RuleKindsWriteValidAsTheyShould) {
     static constexpr VariableDef none{.name = "tag", .style = Style::Universal, .type = {.code = kPackedAscii}};
-    static constexpr VariableDef alwaysValid{.name = "HMIDAMPING", .type = {.code = kFloat}, .valid = always};
     static constexpr VariableDef conditional{
-        .name = "HMIDISPLAYTYPE", .type = {.code = kFloat}, .valid = administrator};
+        .name = "HMIDISPLAYTYPE", .type = {.code = kFloat}};
     Loaded d{{"HMISTATELOCKING", Var::i2(2)}};
     {
         Direct r(d, none, true);
@@ -715,7 +749,7 @@ TEST(VariableValidity, RuleKindsWriteValidAsTheyShould) {
         Ptr<IUnknown> obj = d.kernel.freshObject(kKindVariable, "HMIDAMPING");
         kernelVariable(obj)->setValid(before);
         d.kernel.recorder().clear();
-        writeValidity(shell::Call{d.kernel.kernel(), d.kernel.host(), obj.get(), "HMIDAMPING"}, alwaysValid);
+        writeValidity(shell::Call{d.kernel.kernel(), d.kernel.host(), obj.get(), "HMIDAMPING"});
         EXPECT_EQ(d.lines(), std::vector<std::string>{"Variable(HMIDAMPING).put_Valid(true)"});
     }
     Direct c(d, conditional, true);
@@ -728,8 +762,7 @@ TEST(VariableValidity, AttributesAndValidityLeaveTheSameValid) {
     static constexpr VariableDef row{.name = "CURROUTPMEASURINGMODE",
                                      .classes = {kClass2},
                                      .handling = Handling::ReadWrite,
-                                     .type = {.code = kEnumerated, .size = 1, .max_enum = 1, .rows = {{0, "|en|OFF"}}},
-                                     .valid = assignedAndAdministrator};
+                                     .type = {.code = kEnumerated, .size = 1, .max_enum = 1, .rows = {{0, "|en|OFF"}}}};
     for (Var assign : {Var::i2(0), Var::i2(2), Var(), Var::null()})
         for (Var state : {Var::i2(2), Var::i2(3), Var(), Var::null()}) {
             Loaded d{{"CURROUTPASSIGN", assign}, {"HMISTATELOCKING", state}};
@@ -744,11 +777,11 @@ TEST(VariableValidity, AttributesAndValidityLeaveTheSameValid) {
 }
 
 TEST(VariableValidity, UnresolvableVariableFailsAndValidStaysTrue) {
-    static constexpr VariableDef row{.name = "SUPERVISIONSIMVAL", .type = {.code = kFloat}, .valid = unknownVariable};
     Loaded d;
-    Ptr<IUnknown> obj = d.kernel.freshObject(kKindVariable, row.name);
+    Ptr<IUnknown> obj = d.kernel.freshObject(kKindVariable, "SUPERVISIONSIMVAL");
     kernelVariable(obj)->setValid(false);
-    EXPECT_THROW(writeValidity(shell::Call{d.kernel.kernel(), d.kernel.host(), obj.get(), row.name}, row), ComError);
+    Reader reader(d.kernel.kernel());
+    EXPECT_THROW(applyRule(Ptr<IUnknown>(obj).as<IDDVariable>().get(), unknownVariable, reader), ComError);
     EXPECT_TRUE(kernelVariable(obj)->validNow());
 }
 

@@ -9,6 +9,7 @@
 #include "variables/blocks.h"
 #include "variables/engine.h"
 #include "variables/reader.h"
+#include "variables/validity.h"
 
 namespace zeb::vars {
 
@@ -31,7 +32,11 @@ Var numberVar(const Num& n) {
 class Writer {
 public:
     Writer(const shell::Call& call, const VariableDef& def)
-        : call_(call), def_(def), reader_(call.kernel), obj_(Ptr<IUnknown>(call.obj).as<IDDVariable>()) {}
+        : call_(call),
+          def_(def),
+          reader_(call.kernel),
+          obj_(Ptr<IUnknown>(call.obj).as<IDDVariable>()),
+          rule_(validityRule(def.name)) {}
 
     void run() {
         if (def_.style == Style::Device) {
@@ -58,13 +63,7 @@ public:
 
     // The validity rule: nothing without one, else Valid true, then the
     // condition's result.
-    void validity() {
-        if (!def_.valid) return;
-        ck(obj_->put_Valid(kTrue));
-        if (def_.valid == &always) return;
-        bool ok = def_.valid(reader_);
-        ck(obj_->put_Valid(ok ? kTrue : kFalse));
-    }
+    void validity() { applyRule(obj_.get(), rule_ ? *rule_ : nullptr, reader_); }
 
 private:
     void text(HRESULT (ZEB_CALL IDDVariable::*put)(Str) noexcept, const char* t) {
@@ -89,10 +88,18 @@ private:
             case Handling::Write:
                 ck(obj_->put_Handling(kWrite, kTrue));
                 break;
-            case Handling::ReadWrite:
+            case Handling::ReadWrite: {
+                bool write = !def_.writable || def_.writable(reader_);
                 ck(obj_->put_Handling(kRead, kTrue));
-                if (!def_.writable || def_.writable(reader_)) ck(obj_->put_Handling(kWrite, kTrue));
+                if (write) ck(obj_->put_Handling(kWrite, kTrue));
                 break;
+            }
+            case Handling::ByRule: {
+                HandlingFlags f = def_.handling_rule(reader_);
+                if (f.read) ck(obj_->put_Handling(kRead, kTrue));
+                if (f.write) ck(obj_->put_Handling(kWrite, kTrue));
+                break;
+            }
             case Handling::Untouched:
                 break;
         }
@@ -104,16 +111,29 @@ private:
             ck(obj_->put_UnitText(str(u.constant)));
             return;
         }
-        if (!u.table && !u.chain) return;
+        if (!u.table && !u.rule) return;
         ck(obj_->put_UnitText(str("")));
-        const UnitTable* table = u.chain ? u.chain(reader_) : u.table;
+        const UnitTable* table = u.rule ? select(*u.rule) : u.table;
         if (!table) return;
+        Var code = reader_.value(table->variable);
         for (const UnitCode& c : table->codes) {
-            if (holds(reader_.eq(table->variable, c.code))) {
+            if (equal(code, Var::i2(c.code)) == Tri::True) {
                 ck(obj_->put_UnitText(str(c.text)));
                 return;
             }
         }
+    }
+
+    // The table that a unit rule picks now, or nothing.
+    const UnitTable* select(const UnitRule& rule) {
+        if (rule.gate && !holds(reader_.eq(rule.gate, rule.gate_value))) return nullptr;
+        Var selector = reader_.value(rule.selector);
+        for (const UnitCase& c : rule.cases) {
+            if (equal(selector, Var::i2(c.value)) != Tri::True) continue;
+            if (!c.table) ck(obj_->put_UnitText(str("")));
+            return c.table;
+        }
+        return nullptr;
     }
 
     void actions() {
@@ -203,9 +223,17 @@ private:
         ck(ts->put_ArithmeticOption(0));
         if (t.display) ck(ts->put_DisplayFormat(str(t.display)));
         if (t.edit) ck(ts->put_EditFormat(str(t.edit)));
-        if (t.min.kind != Num::None) ck(ts->put_MinValue(0, numberVar(t.min).raw()));
-        if (t.max.kind != Num::None) ck(ts->put_MaxValue(0, numberVar(t.max).raw()));
+        if (t.min.kind != Num::None) ck(ts->put_MinValue(0, bound(t.min).raw()));
+        if (t.max.kind != Num::None) ck(ts->put_MaxValue(0, bound(t.max).raw()));
         if (t.second_scaling != 0) ck(ts->put_ScalingFactor(Var::r8(t.second_scaling).raw()));
+    }
+
+    // A range bound; a scaled one reads its variable now (empty counts as 0;
+    // a value that is no number gives a null bound).
+    Var bound(const Num& n) {
+        if (n.kind != Num::Scaled) return numberVar(n);
+        std::optional<double> x = reader_.value(n.variable).number();
+        return x ? Var::r8(*x * n.value) : Var::null();
     }
 
     // The description of a code-table variable's row, as the kernel holds it now.
@@ -234,6 +262,13 @@ private:
             ck(row->put_Description(str(r.description)));
             ck(row->put_Help(str(r.help ? r.help : "")));
             ck(ts->AddEnumValue(r.value, row.get()));
+        }
+        for (const UnitCode& c : t.unit_rows) {
+            Ptr<IDDEnumValue> row = create<IDDEnumValue>();
+            ck(row->put_Value(c.code));
+            ck(row->put_Description(str(c.text)));
+            ck(row->put_Help(str("")));
+            ck(ts->AddEnumValue(c.code, row.get()));
         }
         for (std::int32_t value : t.copy_values) {
             Ptr<IDDEnumValue> row = create<IDDEnumValue>();
@@ -319,16 +354,20 @@ private:
     const VariableDef& def_;
     Reader reader_;
     Ptr<IDDVariable> obj_;
+    const Cond* rule_;
 };
 
 void computeAttrs(const shell::Call& call, const void* def) { writeAttrs(call, *static_cast<const VariableDef*>(def)); }
 
-void computeValidity(const shell::Call& call, const void* def) { writeValidity(call, *static_cast<const VariableDef*>(def)); }
+void computeValidity(const shell::Call& call, const void* rule) {
+    Reader reader(call.kernel);
+    applyRule(Ptr<IUnknown>(call.obj).as<IDDVariable>().get(), *static_cast<const Cond*>(rule), reader);
+}
 
 const std::unordered_map<std::string_view, const VariableDef*>& byName() {
     static const auto map = [] {
         std::unordered_map<std::string_view, const VariableDef*> m;
-        for (auto block : {universalVariables(), statusByteVariables(), auxiliaryVariables()})
+        for (auto block : allBlocks())
             for (const VariableDef& d : block) m.emplace(d.name, &d);
         return m;
     }();
@@ -337,9 +376,15 @@ const std::unordered_map<std::string_view, const VariableDef*>& byName() {
 
 }  // namespace
 
-void writeAttrs(const shell::Call& call, const VariableDef& def) { Writer(call, def).run(); }
+void applyRule(IDDVariable* obj, Cond rule, Reader& reader) {
+    if (!rule) return;
+    ck(obj->put_Valid(kTrue));
+    if (rule == &always) return;
+    bool ok = rule(reader);
+    ck(obj->put_Valid(ok ? kTrue : kFalse));
+}
 
-void writeValidity(const shell::Call& call, const VariableDef& def) { Writer(call, def).validity(); }
+void writeAttrs(const shell::Call& call, const VariableDef& def) { Writer(call, def).run(); }
 
 const VariableDef* findVariable(std::string_view name) {
     auto it = byName().find(name);
@@ -352,8 +397,8 @@ shell::Entry attrsEntry(std::string_view name) {
 }
 
 shell::Entry validityEntry(std::string_view name) {
-    const VariableDef* d = findVariable(name);
-    return d && d->valid ? shell::Entry{computeValidity, d} : shell::Entry{};
+    const Cond* rule = validityRule(name);
+    return rule ? shell::Entry{computeValidity, rule} : shell::Entry{};
 }
 
 }  // namespace zeb::vars

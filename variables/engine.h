@@ -10,7 +10,8 @@ namespace zeb::vars {
 
 // The whole attribute handler of a row, on call.obj (an IDDVariable).
 void writeAttrs(const shell::Call& call, const VariableDef& def);
-// The row's validity rule alone, on call.obj.
-void writeValidity(const shell::Call& call, const VariableDef& def);
+// A validity rule on a variable object: nothing for a null rule, else Valid
+// true, then (for a condition) the condition's result.
+void applyRule(IDDVariable* obj, Cond rule, Reader& reader);
 
 }  // namespace zeb::vars

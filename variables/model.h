@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <span>
 #include <string_view>
 
 namespace zeb::vars {
@@ -17,7 +18,8 @@ class Reader;
 // reading every variable it names anew.
 using Cond = bool (*)(Reader&);
 
-// The validity rule of a variable that is always valid.
+// The validity rule of a variable that is always valid (validity.h holds
+// every variable's rule).
 bool always(Reader&);
 
 // Type codes of the kernel's type object.
@@ -58,8 +60,17 @@ enum class Handling : std::uint8_t {
     Untouched,  // the kernel's default stays
     Read,       // clear, then Read
     Write,      // clear, then Write only
-    ReadWrite,  // clear, then Read, then Write (Write only while `writable` holds, if given)
+    ReadWrite,  // clear, then Read, then Write (Write only while `writable` holds, if given;
+                // the condition is read right after clearing, before Read is set)
+    ByRule,     // clear, then the flags that `handling_rule` chooses, Read before Write
 };
+
+// Which handling flags a rule sets.
+struct HandlingFlags {
+    bool read;
+    bool write;
+};
+using HandlingRule = HandlingFlags (*)(Reader&);
 
 struct EnumRow {
     std::int32_t value;
@@ -81,13 +92,23 @@ struct BitRow {
     std::initializer_list<OutputClassDef> outputs = {};
 };
 
-// A number of a range: absent, whole or real.
+// A unit code with its text (a unit text, or the description of a unit
+// variable's row). Tables list the codes ascending.
+struct UnitCode {
+    std::int16_t code;
+    const char* text;
+};
+
+// A number of a range: absent, whole, real, or a variable's current value
+// times a factor (a double product, the variable read once for the bound).
 struct Num {
-    enum Kind : std::uint8_t { None, Int, Real } kind = None;
-    double value = 0;
+    enum Kind : std::uint8_t { None, Int, Real, Scaled } kind = None;
+    double value = 0;                // the number, or the factor of Scaled
+    const char* variable = nullptr;  // Scaled: the variable whose value is scaled
 };
 constexpr Num integer(std::int32_t v) { return Num{Num::Int, static_cast<double>(v)}; }
 constexpr Num real(double v) { return Num{Num::Real, v}; }
+constexpr Num scaled(const char* variable, double factor) { return Num{Num::Scaled, factor, variable}; }
 
 struct TypeDef {
     TypeCode code;
@@ -102,6 +123,8 @@ struct TypeDef {
     std::int32_t max_enum = -1;  // MaxEnumValue; -1: not set
     std::int32_t max_bit_mask = -1;
     std::initializer_list<EnumRow> rows = {};
+    // Rows that are the codes of a unit table: each code with its text.
+    std::span<const UnitCode> unit_rows = {};
     // Rows copied from a code-table variable: these values, in this order.
     const char* copy_from = nullptr;
     std::initializer_list<std::int32_t> copy_values = {};
@@ -114,23 +137,35 @@ struct TypeDef {
     const char* indexed_array = nullptr;
 };
 
-// Unit texts of one unit variable: the text per code, codes ascending.
-struct UnitCode {
-    std::int16_t code;
-    const char* text;
-};
+// The unit texts that follow one unit variable. The unit variable is read
+// once and its value compared with the codes in turn.
 struct UnitTable {
     const char* variable;  // the unit variable whose value selects the text
-    std::initializer_list<UnitCode> codes;
+    std::span<const UnitCode> codes;
 };
-// For units that depend on an assignment: reads the assignment and returns
-// the table to follow (nullptr: no table, the unit text stays empty).
-using UnitChain = const UnitTable* (*)(Reader&);
 
+// A unit that follows an assignment: an optional gate (the gate variable
+// must equal `gate_value`), then a selector whose value picks the table of
+// the first equal case. A case without a table sets the empty text again.
+// Gate and selector are each read once; a failed gate, a selector value
+// without a case or a unit code without a text leave the unit text empty.
+struct UnitCase {
+    std::int16_t value;
+    const UnitTable* table;
+};
+struct UnitRule {
+    const char* gate = nullptr;
+    std::int16_t gate_value = 0;
+    const char* selector = nullptr;
+    std::initializer_list<UnitCase> cases;
+};
+
+// At most one of the three: a constant text, a table, or a rule. A table or
+// a rule sets the empty text first.
 struct UnitDef {
     const char* constant = nullptr;
     const UnitTable* table = nullptr;
-    UnitChain chain = nullptr;
+    const UnitRule* rule = nullptr;
 };
 
 enum class ActionKind : std::uint8_t { PreEdit, PostEdit, PostRead, PostWrite };
@@ -148,13 +183,14 @@ struct VariableDef {
     std::initializer_list<ClassFlag> classes = {};  // empty: classes untouched
     Handling handling = Handling::Untouched;
     Cond writable = nullptr;  // with ReadWrite: Write only while this holds
+    HandlingRule handling_rule = nullptr;  // with ByRule
     UnitDef unit{};
     std::initializer_list<ActionList> actions = {};
     bool actions_after_label = false;  // the one variable that sets its list right after the label
     TypeDef type{kAscii};
-    // Validity rule: nullptr for none (Valid left as the kernel holds it),
-    // `always`, or a condition.
-    Cond valid = nullptr;
+    // The validity rule is not part of the row: every variable's rule,
+    // including those of variables whose attributes follow later, is in one
+    // table (validity.h), read by both the attribute and the validity request.
 };
 
 // The tables of each function block, and the lookup over all of them.

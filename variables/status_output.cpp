@@ -1,0 +1,8 @@
+// Not described yet: the block's variables answer validity only.
+#include "variables/blocks.h"
+
+namespace zeb::vars {
+
+std::span<const VariableDef> statusOutputVariables() { return {}; }
+
+}  // namespace zeb::vars

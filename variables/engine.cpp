@@ -255,8 +255,10 @@ private:
 
     void rows(IDDTypeSpec* ts) {
         const TypeDef& t = def_.type;
+        bool offered = true;
         for (const EnumRow& r : t.rows) {
-            if (r.when && !r.when(reader_)) continue;
+            if (!r.with_previous) offered = !r.when || r.when(reader_);
+            if (!offered) continue;
             Ptr<IDDEnumValue> row = create<IDDEnumValue>();
             ck(row->put_Value(r.value));
             ck(row->put_Description(str(r.description)));

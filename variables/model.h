@@ -77,6 +77,9 @@ struct EnumRow {
     const char* description;
     const char* help = "";
     Cond when = nullptr;  // the row is offered only while this holds
+    // The row is offered exactly when the row before it was: one condition
+    // for a group of rows, evaluated once, on the group's first row.
+    bool with_previous = false;
 };
 
 struct OutputClassDef {

@@ -280,3 +280,75 @@ TEST(ExportFormat, ReferenceSetToNothingIsNull) {
     ASSERT_EQ(element->putref_Ref(nullptr), S_OK);
     EXPECT_EQ(element->toJson(), (json{{"ref", nullptr}}));
 }
+
+// The variables as the export shows them, in states that turn unit rules,
+// rows, writability and validity.
+TEST_F(Ddhost, ExportFollowsTheStateOfUnitsAssignmentsAndAccess) {
+    struct Check {
+        const char* variable;
+        const char* pointer;  // into the variable's object
+        json expected;
+    };
+    struct State {
+        std::vector<std::string> args;
+        std::vector<Check> checks;
+    };
+    const State states[] = {
+        {{"export"},  // the default device: mass flow in kg/h, customer access, all modules fitted
+         {{"MEASVARMASSFLOW", "/unit_text", "|en|kg/h"},
+          {"MEASVARMASSFLOW", "/valid", true},
+          {"MEASVARVOLFLOW", "/valid", false},
+          {"MEASVARDENSITY", "/unit_text", "|en|g/cc"},
+          {"TOTSUM", "/unit_text", "|en|kg"},
+          {"TOTOVERFLOW", "/unit_text", "|en|E7 kg"},
+          {"TOTSUM", "/handling/write", false},
+          {"FREQOUTPENDVAL", "/unit_text", "|en|kg/h"},
+          {"CURROUTPASSIGNEDVAL20MA", "/unit_text", "|en|kg/h"},
+          {"HMIASSIGNLINE2", "/type/enum/1/value", 2},
+          {"SENSCORIOLISPARAC3", "/handling/write", false},
+          {"SENSCORIOLISPARANOMINALDIAMETERMM", "/valid", true},
+          {"header_status", "/handling", {{"read", true}, {"write", false}}}}},
+        {{"export", "--set", "CURROUTPASSIGN=5", "--set", "SYSUNITVOLFLOW=44", "--set", "HMISTATELOCKING=3",
+          "--set", "SYSUNITDENSITY=5", "--set", "TOTASSIGN=2", "--set", "TOTUNITVOL=11", "--set", "FREQOUTPASSIGN=7",
+          "--set", "SYSUNITTEMPERATURE=2"},
+         {{"MEASVARVOLFLOW", "/unit_text", "|en|US gal/s"},
+          {"MEASVARVOLFLOW", "/valid", true},
+          {"MEASVARMASSFLOW", "/valid", false},
+          {"SYSUNITVOLFLOW", "/valid", true},
+          {"MEASVARDENSITY", "/unit_text", "|en|SD4°C"},
+          {"SYSUNITDENSITY", "/type/enum/5/description", "|en|SD4øC"},
+          {"SENSCORIOLISPARAMAXTEMPMEAS", "/unit_text", "|en|°F"},
+          {"TOTSUM", "/unit_text", "|en|US gal"},
+          {"TOTOVERFLOW", "/unit_text", "|en|E7 US gal"},
+          {"TOTSUM", "/handling/write", true},
+          {"FREQOUTPENDVAL", "/unit_text", "|en|SD4°C"},
+          {"CURROUTPASSIGNEDVAL20MA", "/unit_text", "|en|US gal/s"},
+          {"HMIASSIGNLINE2", "/type/enum/1/value", 4},
+          {"TOTFAILSAFEMODE", "/type/enum/3/value", 3},
+          {"SENSCORIOLISPARAC3", "/handling/write", true},
+          {"HMIDISPLAYTYPE", "/valid", true}}},
+        {{"export", "--set", "HWBLOCKTABLEENTRY2=0", "--set", "HMISTATELOCKING=2", "--set", "SYSUNITMASSFLOW=24",
+          "--set", "TOTASSIGN=0", "--set", "SYSUNITNOMINALDIAMETER=1"},
+         {{"MEASVARMASSFLOW", "/unit_text", ""},
+          {"TOTSUM", "/unit_text", ""},
+          {"FREQOUTPENDVAL", "/unit_text", ""},
+          {"FREQOUTPENDVAL", "/valid", false},
+          {"PULSEFREQOUTPOPERATIONMODE", "/valid", false},
+          {"TOTSUMINVENT", "/valid", true},
+          {"TOTSUMINVENT", "/handling/write", false},
+          {"HMIDISPLAYTYPE", "/valid", false},
+          {"SENSCORIOLISPARAC3", "/handling/write", true},
+          {"SENSCORIOLISPARAC3ORIG", "/handling/write", false},
+          {"SENSCORIOLISPARANOMINALDIAMETERMM", "/valid", false},
+          {"SENSCORIOLISPARANOMINALDIAMETERINCH", "/valid", true}}},
+    };
+    for (const State& s : states) {
+        json d = exported(s.args);
+        for (const Check& c : s.checks) {
+            SCOPED_TRACE(std::string(c.variable) + c.pointer);
+            const json& v = d["variables"][c.variable];
+            ASSERT_FALSE(v.contains("error")) << v["error"].dump();
+            EXPECT_EQ(v.value(json::json_pointer(c.pointer), json()), c.expected);
+        }
+    }
+}

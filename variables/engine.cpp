@@ -230,11 +230,7 @@ private:
 
     // A range bound; a scaled one reads its variable now (empty counts as 0;
     // a value that is no number gives a null bound).
-    Var bound(const Num& n) {
-        if (n.kind != Num::Scaled) return numberVar(n);
-        std::optional<double> x = reader_.value(n.variable).number();
-        return x ? Var::r8(*x * n.value) : Var::null();
-    }
+    Var bound(const Num& n) { return n.kind == Num::Scaled ? reader_.times(n.variable, n.value) : numberVar(n); }
 
     // The description of a code-table variable's row, as the kernel holds it now.
     Text tableRow(const char* table, std::int32_t value) {

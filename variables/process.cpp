@@ -15,12 +15,6 @@ namespace {
 constexpr const char* kSetValue = "PROCPARADENSITYSETVAL";
 constexpr const char* kDensity = "MEASVARDENSITY";
 
-// A variable's value times a factor; null when the value is no number.
-Var times(Reader& r, const char* name, double factor) {
-    std::optional<double> x = r.value(name).number();
-    return x ? Var::r8(*x * factor) : Var::null();
-}
-
 // a <= b and a >= b as values for And (null stays null).
 Var atMost(const Var& a, const Var& b) {
     Tri above = less(b, a);
@@ -32,9 +26,9 @@ Var atLeast(const Var& a, const Var& b) { return atMost(b, a); }
 // both bounds included; every operand is read anew.
 bool setValueInDensityWindow(Reader& r) {
     Var set = r.value(kSetValue);
-    Var upper = atMost(set, times(r, kDensity, 1.1));
+    Var upper = atMost(set, r.times(kDensity, 1.1));
     set = r.value(kSetValue);
-    Var lower = atLeast(set, times(r, kDensity, 0.9));
+    Var lower = atLeast(set, r.times(kDensity, 0.9));
     return holds(all({upper, lower}));
 }
 

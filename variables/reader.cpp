@@ -6,6 +6,11 @@ namespace zeb::vars {
 
 Var Reader::value(std::string_view name) { return readValue(kernel_, name); }
 
+Var Reader::times(std::string_view name, double factor) {
+    std::optional<double> x = value(name).number();
+    return x ? Var::r8(*x * factor) : Var::null();
+}
+
 Var Reader::eq(std::string_view name, std::int16_t v) { return toVar(equal(value(name), Var::i2(v))); }
 Var Reader::ne(std::string_view name, std::int16_t v) { return toVar(notEqual(value(name), Var::i2(v))); }
 Var Reader::ge(std::string_view name, std::int16_t v) {

@@ -18,6 +18,9 @@ public:
 
     // The variable's current value.
     Var value(std::string_view name);
+    // The variable's current value times a factor, as a double (empty counts
+    // as 0); null when the value is no number.
+    Var times(std::string_view name, double factor);
     // One comparison of a variable with a whole-number constant, as a value
     // (Boolean or null) for And/Or.
     Var eq(std::string_view name, std::int16_t v);

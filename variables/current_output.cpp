@@ -3,10 +3,14 @@
 // failsafe behaviour, simulation and trimming.
 #include "variables/blocks.h"
 #include "variables/conditions.h"
+#include "variables/texts.h"
 #include "variables/units.h"
 
 namespace zeb::vars {
 namespace {
+
+using text::kOff;
+using text::kUpdateNotice;
 
 // The 4 mA and 20 mA values: the unit of the assigned quantity. Off (0) and
 // the test points (11) have no unit.
@@ -17,10 +21,6 @@ constexpr UnitRule kRangeValueUnit{.selector = "CURROUTPASSIGN",
                                              {9, &units::temperature},
                                              {0, nullptr},
                                              {11, nullptr}}};
-
-constexpr const char* kOff = "|en|OFF|de|AUS|fr|ARRET|it|INATTIVO";
-
-constexpr ActionList kUpdateNotice{ActionKind::PostEdit, {"give_update_notice"}};
 
 constexpr VariableDef kCurrentOutput[] = {
     {.name = "CURROUTPMEASURINGMODE",

@@ -3,12 +3,14 @@
 // lines, number format, damping, contrast and the display test.
 #include "variables/blocks.h"
 #include "variables/conditions.h"
+#include "variables/texts.h"
 #include "variables/units.h"
 
 namespace zeb::vars {
 namespace {
 
-constexpr const char* kOff = "|en|OFF|de|AUS|fr|ARRET|it|INATTIVO";
+using text::kOff;
+
 constexpr const char* kHundredPercentLabel = "|en|100%-VALUE|de|100%-WERT|fr|VALEUR 100%|it|VALORE 100%";
 
 constexpr VariableDef kDisplay[] = {

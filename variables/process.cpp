@@ -7,10 +7,13 @@
 #include "variables/blocks.h"
 #include "variables/conditions.h"
 #include "variables/reader.h"
+#include "variables/texts.h"
 #include "variables/units.h"
 
 namespace zeb::vars {
 namespace {
+
+using text::kCancel;
 
 constexpr const char* kSetValue = "PROCPARADENSITYSETVAL";
 constexpr const char* kDensity = "MEASVARDENSITY";
@@ -40,7 +43,6 @@ constexpr UnitRule kCutoffUnit{
     .cases = {{1, &units::massFlow}, {2, &units::volumeFlow}},
 };
 
-constexpr const char* kCancel = "|en|CANCEL|de|ABBRECHEN|fr|ANNULATION|it|ANNULLA";
 constexpr const char* kStart = "|en|START|de|START|fr|DEPART|it|AVVIO";
 constexpr const char* kNo = "|en|NO|de|NEIN|fr|NON|it|NO";
 constexpr const char* kYes = "|en|YES|de|JA|fr|OUI|it|SI";

@@ -3,10 +3,15 @@
 // scaling values show the unit of the quantity the output is assigned to.
 #include "variables/blocks.h"
 #include "variables/conditions.h"
+#include "variables/texts.h"
 #include "variables/units.h"
 
 namespace zeb::vars {
 namespace {
+
+using text::kOff;
+using text::kOn;
+using text::kUpdateNotice;
 
 // Start and end value of the frequency range: the unit of the assigned quantity.
 constexpr UnitRule kFrequencyScaleUnit{.gate = "HWBLOCKTABLEENTRY2",
@@ -23,8 +28,6 @@ constexpr UnitRule kPulseValueUnit{.gate = "HWBLOCKTABLEENTRY2",
                                    .selector = "PULSEOUTPASSIGN",
                                    .cases = {{2, &units::massPerPulse}, {5, &units::volumePerPulse}}};
 
-constexpr const char* kOff = "|en|OFF|de|AUS|fr|ARRET|it|INATTIVO";
-constexpr const char* kOn = "|en|ON|de|EIN|fr|MARCHE|it|ATTIVO";
 constexpr const char* kMassFlow = "|en|MASS FLOW|de|MASSEFLUSS|fr|DEBIT MASSIQUE|it|PORTATA MASSICA";
 constexpr const char* kVolumeFlow = "|en|VOLUME FLOW|de|VOLUMENFLUSS|fr|DEBIT VOLUMIQUE|it|PORTATA VOLUMETR";
 constexpr const char* kStandard = "|en|STANDARD|de|STANDARD|fr|STANDARD|it|STANDARD";
@@ -36,8 +39,6 @@ constexpr const char* kFailsafeLabel = "|en|FAILSAFE MODE|de|FEHLERVERHALTEN|fr|
 constexpr const char* kFallbackValue = "|en|FALLBACK VALUE|de|RUHEPEGEL|fr|FREQUENCE 0 Hz|it|VALORE PREIMP.";
 constexpr const char* kHoldValue = "|en|HOLD VALUE|de|LETZTER WERT|fr|BLOCAGE DERN.VAL|it|ULTIMO VALORE";
 constexpr const char* kActualValue = "|en|ACTUAL VALUE|de|AKTUELLER WERT|fr|VAL. INSTANTANEE|it|VALORE ATTUALE";
-
-constexpr ActionList kUpdateNotice{ActionKind::PostEdit, {"give_update_notice"}};
 
 constexpr VariableDef kPulseFreqOutput[] = {
     {.name = "PULSEFREQOUTPOPERATIONMODE",

@@ -5,9 +5,13 @@
 // frequency and exciter current are writable by the administrator only.
 #include "variables/blocks.h"
 #include "variables/conditions.h"
+#include "variables/texts.h"
 
 namespace zeb::vars {
 namespace {
+
+using text::kOff;
+using text::kOn;
 
 // Without limit, not negative, and not negative shown as a whole number.
 constexpr TypeDef kRangeA{.code = kFloat, .display = "7.6f", .edit = "7.6f", .min = real(-1E+21), .max = real(1E+21)};
@@ -15,8 +19,6 @@ constexpr TypeDef kRangeB{.code = kFloat, .display = "7.6f", .edit = "7.6f", .mi
 constexpr TypeDef kWholeB{.code = kFloat, .display = "7.0f", .edit = "7.0f", .min = integer(0), .max = real(1E+21)};
 
 // Switches.
-constexpr const char* kOff = "|en|OFF|de|AUS|fr|ARRET|it|INATTIVO";
-constexpr const char* kOn = "|en|ON|de|EIN|fr|MARCHE|it|ATTIVO";
 constexpr TypeDef kOffOn{.code = kEnumerated, .size = 1, .max_enum = 1, .rows = {{0, kOff}, {1, kOn}}};
 
 constexpr VariableDef kService[] = {

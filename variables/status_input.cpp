@@ -2,14 +2,15 @@
 // switching signal does, the level that counts as active, and its simulation.
 #include "variables/blocks.h"
 #include "variables/conditions.h"
+#include "variables/texts.h"
 
 namespace zeb::vars {
 namespace {
 
+using text::kUpdateNotice;
+
 constexpr const char* kLow = "|en|LOW|de|TIEF|fr|BAS|it|ATTIVO BASSO";
 constexpr const char* kHigh = "|en|HIGH|de|HOCH|fr|HAUT|it|ATTIVO ALTO";
-
-constexpr ActionList kUpdateNotice{ActionKind::PostEdit, {"give_update_notice"}};
 
 constexpr VariableDef kStatusInput[] = {
     // The display test is offered to the administrator only; MaxEnumValue

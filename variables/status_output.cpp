@@ -3,10 +3,15 @@
 // unit of the limit's quantity.
 #include "variables/blocks.h"
 #include "variables/conditions.h"
+#include "variables/texts.h"
 #include "variables/units.h"
 
 namespace zeb::vars {
 namespace {
+
+using text::kOff;
+using text::kOn;
+using text::kUpdateNotice;
 
 // Switch points by assignment: 6 flow direction (on-value only), 7 mass flow
 // limit, 8 volume flow limit; 15 and 17 (density, temperature limits) are
@@ -27,12 +32,8 @@ constexpr UnitRule kSwitchOffUnit{.gate = "HWBLOCKTABLEENTRY3",
                                             {15, &units::density},
                                             {17, &units::temperature}}};
 
-constexpr const char* kOff = "|en|OFF|de|AUS|fr|ARRET|it|INATTIVO";
-constexpr const char* kOn = "|en|ON|de|EIN|fr|MARCHE|it|ATTIVO";
 constexpr const char* kNonConductive = "|en|NON CONDUCTIVE|de|NICHT LEITEND|fr|NON CONDUCTEUR|it|NON CONDUCEAPER";
 constexpr const char* kConductive = "|en|CONDUCTIVE|de|LEITEND|fr|CONDUCTEUR|it|CONDUCE CHIUSO";
-
-constexpr ActionList kUpdateNotice{ActionKind::PostEdit, {"give_update_notice"}};
 
 constexpr VariableDef kStatusOutput[] = {
     // Empty pipe detection only while it is switched on; a flow limit only for

@@ -9,10 +9,14 @@
 #include "variables/blocks.h"
 #include "variables/conditions.h"
 #include "variables/reader.h"
+#include "variables/texts.h"
 #include "variables/units.h"
 
 namespace zeb::vars {
 namespace {
+
+using text::kOff;
+using text::kCancel;
 
 bool frequencyOutputAssigned(Reader& r) { return holds(r.eq("is_FreqAssign", 1)); }
 bool pulseOutputAssigned(Reader& r) { return holds(r.eq("is_PulseAssign", 1)); }
@@ -24,11 +28,9 @@ constexpr UnitRule kSimulatedUnit{
     .cases = {{1, &units::massFlow}, {2, &units::volumeFlow}, {4, &units::density}, {6, &units::temperature}},
 };
 
-constexpr const char* kCancel = "|en|CANCEL|de|ABBRECHEN|fr|ANNULATION|it|ANNULLA";
 constexpr const char* kErrorCategory = "|en|ERROR CATEGORY|de|FEHLER KATEGORIE|fr|CATEGOR.ERREUR|it|CATEGORIA ERRORE";
 constexpr const char* kNoticeMessage = "|en|NOTICE MESSAGE|de|HINWEISMELDUNG|fr|MESSAGE AVERTIS.|it|MESSAGGIO SEGNAL";
 constexpr const char* kFaultMessage = "|en|FAULT MESSAGE|de|STöRMELDUNG|fr|MESSAGE DEFAUT|it|MESSAGGIO GUASTO";
-constexpr const char* kOff = "|en|OFF|de|AUS|fr|ARRET|it|INATTIVO";
 constexpr const char* kFluidTempMin = "|en|FLUIDTEMP.MIN|de|MESSROHR TEMP.|fr|FLUIDTEMP.MIN|it|FLUIDTEMP.MIN";
 constexpr const char* kCarrierTempLimit = "|en|CARR.TEMP.LIM|de|TRÄGERR.TEMP.|fr|CARR.TEMP.LIM|it|CARR.TEMP.LIM";
 constexpr const char* kElectrodynamicSensor = "|en|EL.DYN.SENSOR|de|EL.DYN.SENSOR|fr|EL.DYN.SENSOR|it|EL.DYN.SENSOR";

@@ -3,6 +3,7 @@
 // end in wire order), then the response codes.
 #include <iterator>
 
+#include "arrays/member_binding.h"
 #include "commands/model.h"
 #include "kernel/calls.h"
 #include "shell/handlers.h"
@@ -30,32 +31,13 @@ Ptr<IDDItemRef> bindElement(const shell::Call& call, const DataItemDef& d) {
     return refOf(element.get());
 }
 
-// A member of the element that a constant index selects. A missing element
-// reports twice (once for the element, once for the member); a member that
-// is no variable reports its own text.
+// A member of the element that a constant index selects; a data item
+// accepts variables only.
+constexpr std::int32_t kVariablesOnly[] = {kKindVariable};
+
 Ptr<IDDItemRef> bindMember(const shell::Call& call, const DataItemDef& d) {
-    Ptr<IDDItem> array = resolveArrayItem(call.kernel, d.array);
-    Ptr<IDDItem> found;
-    ck(call.kernel->ResolveElement(asArray(array.get()).get(), Var::i2(d.element).raw(), found.put()));
-    if (!found) {
-        addMessage(call.model, d.nothing_text);
-    } else {
-        Ptr<IDDItem> member;
-        ck(call.kernel->ResolveMember(asCollection(found.get()).get(), str(d.member), member.put()));
-        found = member;
-    }
-    if (!found) {
-        addMessage(call.model, d.nothing_text);
-        return {};
-    }
-    Ptr<IDDItemRef> ref = refOf(found.get());
-    std::int32_t kind = -1;
-    if (ref) ck(ref->get_Kind(&kind));
-    if (kind != kKindVariable) {
-        addMessage(call.model, d.kind_text);
-        return {};
-    }
-    return ref;
+    return arrays::bindElementMember(call.kernel, call.model,
+                                     {d.array, d.element, d.member, d.nothing_text, d.kind_text}, kVariablesOnly);
 }
 
 Ptr<IDDDataItem> makeItem(const shell::Call& call, const DataItemDef& d) {

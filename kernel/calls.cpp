@@ -33,6 +33,16 @@ Ptr<IDDItem> resolveArrayItem(IDDKernel* kernel, std::string_view name) {
     return item;
 }
 
+Ptr<IDDItem> resolveCollectionItem(IDDKernel* kernel, std::string_view name) {
+    Ptr<IDDItemRef> ref = makeRef(name, kKindCollection);
+    Ptr<IDDItemCollection> collection;
+    ck(kernel->ResolveCollection(ref.get(), collection.put()));
+    if (!collection) throw ComError{ZEB_E_NOOBJECT, "ResolveCollection", "object variable not set"};
+    Ptr<IDDItem> item;
+    ck(collection->get_Item(item.put()));
+    return item;
+}
+
 Ptr<IDDItemArray> asArray(IDDItem* item) {
     if (!item) throw ComError{ZEB_E_NOOBJECT, "AsArray", "object variable not set"};
     Ptr<IDDItemArray> view;

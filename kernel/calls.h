@@ -20,6 +20,8 @@ Ptr<IDDVariable> resolveVariable(IDDKernel* kernel, std::string_view name);
 
 // The item view of an item array (ResolveArray, then its Item).
 Ptr<IDDItem> resolveArrayItem(IDDKernel* kernel, std::string_view name);
+// The item view of a collection (ResolveCollection, then its Item).
+Ptr<IDDItem> resolveCollectionItem(IDDKernel* kernel, std::string_view name);
 // An item seen as an array or a collection.
 Ptr<IDDItemArray> asArray(IDDItem* item);
 Ptr<IDDItemCollection> asCollection(IDDItem* item);

@@ -1,7 +1,72 @@
+// One engine for every menu: the label, a fresh item list, then each entry in
+// display order. An entry's condition is evaluated first (it may hide the
+// entry); then the item is made, its target bound, its qualifiers set and
+// the item appended.
+#include "kernel/calls.h"
+#include "menus/model.h"
 #include "shell/handlers.h"
+#include "variables/reader.h"
 
 namespace zeb::menus {
 
-shell::Entry attrsEntry(std::string_view) { return {}; }
+namespace {
+
+// What a menu entry may lead to: variables, menus, edit displays, methods.
+constexpr std::int32_t kEntryKinds[] = {kKindVariable, kKindMenu, kKindEditDisplay, kKindMethod};
+
+// A member of a collection. The member must exist: a member that the kernel
+// does not find ends the request.
+Ptr<IDDItemRef> collectionMember(const shell::Call& call, const EntryDef& e) {
+    Ptr<IDDItem> collection = resolveCollectionItem(call.kernel, e.collection);
+    Ptr<IDDItem> member;
+    ck(call.kernel->ResolveMember(asCollection(collection.get()).get(), str(e.name), member.put()));
+    if (!member) throw ComError{ZEB_E_NOOBJECT, "ResolveMember", "object variable not set"};
+    return refOf(member.get());
+}
+
+Ptr<IDDItemRef> target(const shell::Call& call, const EntryDef& e) {
+    switch (e.kind) {
+        case EntryKind::Variable:
+            return makeRef(e.name, kKindVariable);
+        case EntryKind::Menu:
+            return makeRef(e.name, kKindMenu);
+        case EntryKind::Method:
+            return makeRef(e.name, kKindMethod);
+        case EntryKind::ElementMember:
+            return arrays::bindElementMember(call.kernel, call.model, *e.binding, kEntryKinds);
+        case EntryKind::CollectionMember:
+            return collectionMember(call, e);
+    }
+    return {};
+}
+
+void setQualifier(IDDMenuItem* item, std::int32_t index) { ck(item->put_Qualifier(&index, kTrue)); }
+
+void compute(const shell::Call& call, const void* def) {
+    const auto& m = *static_cast<const MenuDef*>(def);
+    Ptr<IDDMenu> menu = Ptr<IUnknown>(call.obj).as<IDDMenu>();
+    if (m.label) ck(menu->put_Label(str(m.label)));
+    ck(menu->putref_Items(create<IDDMenuItemList>().get()));
+    vars::Reader reader(call.kernel);
+    for (const auto& e : m.entries) {
+        if (e.when && !e.when(reader)) continue;
+        Ptr<IDDMenuItem> item = create<IDDMenuItem>();
+        Ptr<IDDItemRef> ref = target(call, e);
+        ck(item->putref_Ref(ref.get()));
+        if (e.qualifier0) setQualifier(item.get(), 0);
+        if (e.qualifier1) setQualifier(item.get(), 1);
+        Ptr<IDDMenuItemList> items;
+        ck(menu->get_Items(items.put()));
+        addAt(items.get(), item.get(), 0);
+    }
+}
+
+}  // namespace
+
+shell::Entry attrsEntry(std::string_view name) {
+    for (const auto& m : menuTable())
+        if (name == m.name) return {compute, &m};
+    return {};
+}
 
 }  // namespace zeb::menus

@@ -59,6 +59,15 @@ IDDItem* ItemTable::find(const RefKey& key) const {
     return it == index_.end() ? nullptr : items_[it->second].second.get();
 }
 
+bool ItemTable::remove(const RefKey& key) {
+    auto it = index_.find(key);
+    if (it == index_.end()) return false;
+    items_.erase(items_.begin() + static_cast<std::ptrdiff_t>(it->second));
+    index_.clear();
+    for (std::size_t i = 0; i < items_.size(); ++i) index_[items_[i].first] = i;
+    return true;
+}
+
 HRESULT ItemTable::Lookup(IDDItemRef* ref, IDDItem** out) noexcept {
     return guarded([&] {
         IDDItem* item = find(keyOf(ref));

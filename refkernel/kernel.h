@@ -40,6 +40,10 @@ public:
         items_.clear();
         index_.clear();
     }
+    // Kernel-side: forgets a registered item, as a kernel would that lacks it
+    // (lookups and resolutions of it then find nothing). False when there is
+    // no such item.
+    bool remove(const RefKey& key);
 
 private:
     std::vector<std::pair<RefKey, Ptr<IDDItem>>> items_;

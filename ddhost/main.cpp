@@ -5,6 +5,7 @@
 
 #include "ddhost/host.h"
 #include "ddhost/identity.h"
+#include "ddhost/menu.h"
 #include "runtime/registry.h"
 
 using namespace zeb;
@@ -18,6 +19,9 @@ struct Options {
     std::string registry;
     std::string library;
     std::optional<std::filesystem::path> icons;
+    std::string menu = "root_menu";
+    std::string language = "en";
+    std::string format = "text";
 };
 
 void addComponentOption(CLI::App* cmd, Options& o) {
@@ -28,8 +32,9 @@ void addComponentOption(CLI::App* cmd, Options& o) {
 void addStateOptions(CLI::App* cmd, Options& o) {
     cmd->add_flag("--empty", o.state.empty, "start from a kernel where every variable holds the empty value");
     cmd->add_option("--state", o.state.state_file, "JSON object of NAME: value, applied after the default or --empty");
-    cmd->add_option("--set", o.state.sets, "NAME=VALUE with VALUE a JSON scalar (repeatable)");
-    cmd->add_option("--unset", o.state.unsets, "make NAME hold the empty value (repeatable)");
+    // One value per occurrence, so that a menu name after them stays a name.
+    cmd->add_option("--set", o.state.sets, "NAME=VALUE with VALUE a JSON scalar (repeatable)")->allow_extra_args(false);
+    cmd->add_option("--unset", o.state.unsets, "make NAME hold the empty value (repeatable)")->allow_extra_args(false);
     addComponentOption(cmd, o);
 }
 
@@ -48,6 +53,15 @@ int main(int argc, char** argv) {
 
     auto* exportCmd = app.add_subcommand("export", "print the whole description as JSON (format ddhost-export/1)");
     addStateOptions(exportCmd, o);
+    auto* menuCmd = app.add_subcommand("menu", "print the menu tree under a menu (default root_menu) in one language");
+    menuCmd->add_option("NAME", o.menu, "the menu to start from")->capture_default_str();
+    menuCmd->add_option("--lang", o.language, "language of labels, units and descriptions: en, de, fr, it or kt")
+        ->capture_default_str()
+        ->check(CLI::IsMember({"en", "de", "fr", "it", "kt"}));
+    menuCmd->add_option("--format", o.format, "text (an indented tree), json, or dot (a Graphviz graph)")
+        ->capture_default_str()
+        ->check(CLI::IsMember({"text", "json", "dot"}));
+    addStateOptions(menuCmd, o);
     auto* registerCmd = app.add_subcommand("register", "register the component library (default: the one beside ddhost)");
     registerCmd->add_option("LIB", o.library, "the component library");
     auto* unregisterCmd = app.add_subcommand("unregister", "remove the component library's registration");
@@ -75,6 +89,16 @@ int main(int argc, char** argv) {
             session.load(o.state);
             nlohmann::json out = exportAll(session);
             std::cout << out.dump(2) << '\n';
+        } else if (menuCmd->parsed()) {
+            Session session(source);
+            session.load(o.state);
+            nlohmann::json tree = menuTree(session.kernel(), o.menu, o.language);
+            if (o.format == "json")
+                std::cout << tree.dump(2) << '\n';
+            else if (o.format == "dot")
+                writeMenuDot(tree, std::cout);
+            else
+                writeMenuText(tree, std::cout);
         } else if (registerCmd->parsed()) {
             auto lib = libraryArgument(o);
             callRegistrationEntry(lib, "DllRegisterServer");

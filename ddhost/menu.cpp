@@ -1,0 +1,209 @@
+// Building the menu tree: every menu, variable and method is asked of the
+// component through the reference kernel, as a kernel would ask before
+// showing it; nothing is taken from the component's tables directly.
+#include "ddhost/menu.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <vector>
+
+#include "ddhost/host.h"
+#include "refkernel/language.h"
+
+namespace zeb::ddhost {
+
+using nlohmann::json;
+
+namespace {
+
+constexpr std::int32_t kEnumerated = 4;
+constexpr std::int32_t kBitEnumerated = 5;
+
+// A one-line text: line breaks become blanks.
+std::string oneLine(std::string s) {
+    for (char& c : s)
+        if (c == '\r' || c == '\n') c = ' ';
+    return s;
+}
+
+// A display format of the description ("7.6f", "%G") as a printf
+// conversion for a double, or nothing when it is not one of those forms.
+std::optional<std::string> doubleFormat(std::string_view f) {
+    if (f.starts_with('%')) f.remove_prefix(1);
+    std::size_t i = 0;
+    while (i < f.size() && std::string_view("-+ 0#").find(f[i]) != std::string_view::npos) ++i;
+    auto digits = [&] {
+        std::size_t start = i;
+        while (i < f.size() && f[i] >= '0' && f[i] <= '9') ++i;
+        return i - start <= 2;  // widths and precisions up to 99
+    };
+    if (!digits()) return std::nullopt;
+    if (i < f.size() && f[i] == '.') {
+        ++i;
+        if (!digits()) return std::nullopt;
+    }
+    if (i + 1 != f.size() || std::string_view("fFeEgG").find(f[i]) == std::string_view::npos) return std::nullopt;
+    return "%" + std::string(f);
+}
+
+std::string number(double x, const json& type) {
+    std::string fmt = "%g";
+    if (auto f = doubleFormat(type.value("display_format", ""))) fmt = *f;
+    char buf[128];
+    std::snprintf(buf, sizeof buf, fmt.c_str(), x);
+    std::string out = buf;
+    out.erase(0, out.find_first_not_of(' '));
+    return out;
+}
+
+class Builder {
+public:
+    Builder(ref::ReferenceKernel& kernel, std::string language) : k_(kernel), lang_(std::move(language)) {}
+
+    json menu(const std::string& name) {
+        json node = {{"type", "menu"}, {"name", name}};
+        ref::Outcome o = k_.computeAttrs(kKindMenu, name);
+        json attrs = objectJson(o);
+        node["label"] = text(attrs, "label");
+        if (std::find(path_.begin(), path_.end(), name) != path_.end()) {
+            node["repeated"] = true;  // contains itself: not expanded again
+            finish(node, o);
+            return node;
+        }
+        path_.push_back(name);
+        json entries = json::array();
+        for (const json& item : attrs.value("items", json::array())) entries.push_back(entry(item));
+        path_.pop_back();
+        node["entries"] = entries;
+        finish(node, o);
+        return node;
+    }
+
+private:
+    static json objectJson(const ref::Outcome& o) {
+        json j = ref::jsonOf(o.object.get());
+        return j.is_object() ? j : json::object();
+    }
+
+    // A text property in the chosen language; null when it was not set.
+    json text(const json& attrs, const char* key) const {
+        auto it = attrs.find(key);
+        if (it == attrs.end() || !it->is_string()) return nullptr;
+        return oneLine(ref::localText(it->get<std::string>(), lang_));
+    }
+
+    // The messages a request added and, if it failed, why.
+    static void finish(json& node, const ref::Outcome& o) {
+        node["messages"] = o.messages;
+        if (failed(o.hr)) node["error"] = describe(o.error);
+    }
+
+    json entry(const json& item) {
+        json ref = item.value("ref", json());
+        json node;
+        if (ref.is_null()) {
+            node = {{"type", "unresolved"}};
+        } else {
+            std::string name = ref.value("name", "");
+            std::int32_t kind = ref.value("kind", -1);
+            if (!k_.items().find(ref::RefKey{name, kind}))
+                node = {{"type", "unresolved"}, {"name", name}, {"kind", kind}};
+            else if (kind == kKindMenu)
+                node = menu(name);
+            else if (kind == kKindVariable)
+                node = variable(name);
+            else if (kind == kKindMethod)
+                node = method(name);
+            else
+                node = {{"type", kind == kKindEditDisplay ? "edit_display" : "other"}, {"name", name}, {"kind", kind}};
+        }
+        node["qualifiers"] = item.value("qualifiers", json::array());
+        return node;
+    }
+
+    json variable(const std::string& name) {
+        json node = {{"type", "variable"}, {"name", name}};
+        ref::Outcome o = k_.computeAttrs(kKindVariable, name);
+        json attrs = objectJson(o);
+        node["label"] = text(attrs, "label");
+        Var value = k_.values().get(name);
+        node["value"] = ref::valueJson(value);
+        node["shown"] = shownValue(value, attrs.value("type", json::object()));
+        json unit = text(attrs, "unit_text");
+        node["unit"] = unit.is_string() && !unit.get<std::string>().empty() ? unit : json();
+        if (succeeded(o.hr)) {
+            ref::Outcome v = k_.computeVarValidity(name, o.object);
+            node["valid"] = v.valid != kFalse;
+            o.messages.insert(o.messages.end(), v.messages.begin(), v.messages.end());
+            if (failed(v.hr)) o = v;
+        }
+        finish(node, o);
+        return node;
+    }
+
+    json method(const std::string& name) {
+        json node = {{"type", "method"}, {"name", name}};
+        ref::Outcome o = k_.computeAttrs(kKindMethod, name);
+        node["label"] = text(objectJson(o), "label");
+        if (succeeded(o.hr)) {
+            ref::Outcome v = k_.computeMethodValidity(name, o.object);
+            node["valid"] = v.valid != kFalse;
+        }
+        finish(node, o);
+        return node;
+    }
+
+    // The value as a person reads it: an enumeration's row description, the
+    // descriptions of the bits that are set, a number in the variable's
+    // display format, a text in quotes.
+    std::string shownValue(const Var& v, const json& type) const {
+        if (v.isEmpty()) return "(no value)";
+        if (v.isNull()) return "(null)";
+        if (v.isText()) return "\"" + oneLine(std::string(v.textView())) + "\"";
+        std::optional<double> x = v.number();
+        if (!x) return "(not shown)";
+        std::int32_t code = type.value("code", -1);
+        bool whole = std::trunc(*x) == *x && std::fabs(*x) < 2147483648.0;
+        if (code == kEnumerated && whole) {
+            for (const json& row : type.value("enum", json::array()))
+                if (row.value("value", -1) == static_cast<std::int32_t>(*x)) {
+                    json d = text(row, "description");
+                    if (d.is_string()) return d.get<std::string>();
+                }
+            return std::to_string(static_cast<std::int32_t>(*x)) + " (no such row)";
+        }
+        if (code == kBitEnumerated && whole) {
+            auto bits = static_cast<std::uint32_t>(static_cast<std::int32_t>(*x));
+            char hex[16];
+            std::snprintf(hex, sizeof hex, "0x%02X", bits);
+            std::string set;
+            for (const json& row : type.value("bit_enum", json::array())) {
+                auto mask = static_cast<std::uint32_t>(row.value("mask", 0));
+                if (mask == 0 || (bits & mask) != mask) continue;
+                json d = text(row, "description");
+                set += (set.empty() ? ": " : "; ") + (d.is_string() ? d.get<std::string>() : std::string());
+            }
+            return hex + set;
+        }
+        if (v.type() == VT_R4 || v.type() == VT_R8) return number(*x, type);
+        return std::to_string(static_cast<long long>(*x));
+    }
+
+    ref::ReferenceKernel& k_;
+    std::string lang_;
+    std::vector<std::string> path_;  // the menus being expanded, outermost first
+};
+
+}  // namespace
+
+json menuTree(ref::ReferenceKernel& kernel, const std::string& menu, const std::string& language) {
+    auto known = ref::languages();
+    if (std::find(known.begin(), known.end(), language) == known.end())
+        throw Failure("unknown language '" + language + "' (expected en, de, fr, it or kt)");
+    if (!kernel.items().find(ref::RefKey{menu, kKindMenu})) throw Failure("no menu named '" + menu + "'");
+    Builder b(kernel, language);
+    return json{{"format", "ddhost-menu/1"}, {"language", language}, {"menu", b.menu(menu)}};
+}
+
+}  // namespace zeb::ddhost

@@ -26,7 +26,9 @@ std::string headline(const json& n) {
         line = label.empty() ? name : label;
         if (type == "variable") {
             line += ": " + str(n, "shown");
-            if (std::string unit = str(n, "unit"); !unit.empty()) line += " " + unit;
+            // A unit only beside a value.
+            bool held = n.contains("value") && !n.at("value").is_null();
+            if (std::string unit = str(n, "unit"); held && !unit.empty()) line += " " + unit;
         } else if (type == "method") {
             line += " (method)";
         } else if (type == "edit_display") {
@@ -92,7 +94,8 @@ public:
         out_ << "  " << id << " [" << attrs << "];\n";
         for (const Child& c : children(n)) {
             if (c.node) {
-                out_ << "  " << id << " -> " << node(*c.node) << ";\n";
+                std::string child = node(*c.node);  // written before the edge that leads to it
+                out_ << "  " << id << " -> " << child << ";\n";
             } else {
                 std::string note = "n" + std::to_string(next_++);
                 out_ << "  " << note << " [label=" << quoted(c.message) << ", shape=note, color=red];\n";

@@ -175,15 +175,17 @@ TEST(MenuTree, UnknownMenuOrLanguageIsRefused) {
 TEST(MenuTree, OutlineShowsNamesWhereNothingElseIsKnown) {
     // Nodes as a variable that answers nothing, a menu without label, an
     // entry naming an item the kernel lacks, and a menu that contains itself.
-    json tree = json::parse(R"({"menu": {"type": "menu", "name": "m", "label": null, "messages": [], "entries": [
-        {"type": "variable", "name": "X", "label": null, "shown": "1", "unit": null, "valid": true},
-        {"type": "variable", "name": "Y", "label": "Why", "shown": "2.5", "unit": "kg", "valid": false},
+    json tree = json::parse(R"j({"menu": {"type": "menu", "name": "m", "label": null, "messages": [], "entries": [
+        {"type": "variable", "name": "X", "label": null, "value": 1, "shown": "1", "unit": null, "valid": true},
+        {"type": "variable", "name": "Y", "label": "Why", "value": 2.5, "shown": "2.5", "unit": "kg", "valid": false},
+        {"type": "variable", "name": "W", "label": "Wait", "value": null, "shown": "(no value)", "unit": "s"},
         {"type": "unresolved", "name": "Z", "kind": 0},
-        {"type": "menu", "name": "m", "label": "Self", "repeated": true, "messages": []}]}})");
+        {"type": "menu", "name": "m", "label": "Self", "repeated": true, "messages": []}]}})j");
     EXPECT_EQ(text(tree),
               "m\n"
               "├─ X: 1\n"
               "├─ Why: 2.5 kg  (not valid)  [Y]\n"
+              "├─ Wait: (no value)  [W]\n"
               "├─ Z (no such item in the kernel)\n"
               "└─ Self  [m]  (contains itself: not expanded again)\n");
 }
@@ -193,21 +195,31 @@ TEST(MenuTree, DotGraphIsOneNodePerEntryWithEscapedTexts) {
     std::string out = dot(ddhost::menuTree(d.kernel, "offline_root_menu", "en"));
     EXPECT_TRUE(out.starts_with("digraph \"offline_root_menu\" {\n")) << out;
     EXPECT_TRUE(out.ends_with("}\n"));
+    // Every line between the first and the last defines a node, or an edge
+    // from a node defined before to one defined before.
     std::set<std::string> defined;
     std::size_t edges = 0;
-    static const std::regex node(R"(^  (n[0-9]+) \[label=)"), edge(R"(^  (n[0-9]+) -> (n[0-9]+)[ ;])");
+    static const std::regex node(R"(^  (n[0-9]+) \[label=".*"(, [a-z]+=[a-z0-9]+)*\];$)"),
+        edge(R"(^  (n[0-9]+) -> (n[0-9]+)( \[style=dotted\])?;$)");
     std::istringstream lines(out);
-    for (std::string l; std::getline(lines, l);) {
+    std::vector<std::string> all;
+    for (std::string l; std::getline(lines, l);) all.push_back(l);
+    ASSERT_GT(all.size(), 4u);
+    EXPECT_EQ(all[1], "  graph [rankdir=LR];");
+    EXPECT_EQ(all[2], "  node [shape=box, fontname=\"sans-serif\"];");
+    for (std::size_t i = 3; i + 1 < all.size(); ++i) {
         std::smatch m;
-        if (std::regex_search(l, m, node)) {
-            EXPECT_TRUE(defined.insert(m[1]).second) << l;
-        }
-        if (std::regex_search(l, m, edge)) {
+        if (std::regex_match(all[i], m, node)) {
+            EXPECT_TRUE(defined.insert(m[1]).second) << all[i];
+        } else if (std::regex_match(all[i], m, edge)) {
             ++edges;
-            EXPECT_TRUE(defined.count(m[1])) << l;
+            EXPECT_TRUE(defined.count(m[1]) && defined.count(m[2])) << all[i];
+        } else {
+            ADD_FAILURE() << "not a node or an edge: " << all[i];
         }
     }
     EXPECT_EQ(edges + 1, defined.size());  // a tree
+    EXPECT_GT(edges, 20u);
     // The message's backslashes, each escaped.
     EXPECT_NE(out.find("message: 7E\\\\\\\\2A\\\\\\\\0401\\\\\\\\zb2a0401:6434"), std::string::npos) << out;
 

@@ -132,13 +132,15 @@ private:
         node["shown"] = shownValue(value, attrs.value("type", json::object()));
         json unit = text(attrs, "unit_text");
         node["unit"] = unit.is_string() && !unit.get<std::string>().empty() ? unit : json();
-        if (succeeded(o.hr)) {
-            ref::Outcome v = k_.computeVarValidity(name, o.object);
-            node["valid"] = v.valid != kFalse;
-            o.messages.insert(o.messages.end(), v.messages.begin(), v.messages.end());
-            if (failed(v.hr)) o = v;
+        if (failed(o.hr)) {
+            finish(node, o);
+            return node;
         }
-        finish(node, o);
+        ref::Outcome v = k_.computeVarValidity(name, o.object);
+        node["valid"] = v.valid != kFalse;
+        o.messages.insert(o.messages.end(), v.messages.begin(), v.messages.end());
+        node["messages"] = o.messages;
+        if (failed(v.hr)) node["error"] = describe(v.error);
         return node;
     }
 

@@ -1,0 +1,90 @@
+// A simulated field device. It answers the commands of the description from
+// the layouts that the component gives (fields in wire order), keeps its
+// parameters in a value image, and answers with the response codes that each
+// command declares. It knows nothing of the kernel's objects: whoever builds
+// it hands it plain layouts, parameter tables and limits.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "kernel/variant.h"
+
+namespace zeb::device {
+
+// One field of a request or a reply.
+struct Field {
+    bool constant = false;
+    std::int16_t value = 0;  // constant fields
+    std::string name;        // variable fields; empty when no variable is bound
+    bool index = false;
+    bool info = false;
+    std::int32_t mask = 0;
+};
+
+struct TransactionLayout {
+    std::int16_t number = 0;
+    std::vector<Field> request, reply;
+};
+
+struct ResponseCode {
+    std::int16_t code = 0;
+    std::int32_t type = 0;
+    std::string description;  // multilingual
+};
+
+struct CommandLayout {
+    std::string name;
+    std::int16_t number = 0;
+    std::int32_t operation = 0;  // 0 read, 1 write, 2 command
+    std::vector<TransactionLayout> transactions;
+    std::vector<ResponseCode> codes;
+
+    const TransactionLayout* transaction(std::int16_t n) const;
+    bool declares(std::int16_t code) const;
+    const ResponseCode* code(std::int16_t c) const;
+};
+
+enum class ValueKind { Integer, Float, Text };
+
+// What a parameter accepts.
+struct Limits {
+    ValueKind kind = ValueKind::Integer;
+    std::optional<double> min, max;
+    std::optional<std::vector<std::int32_t>> rows;  // enumerations: the values offered
+};
+
+// Parameter group (1 for commands 174/175, 2 for 176/177) and sub-index.
+using TableKey = std::pair<int, int>;
+
+struct Description {
+    std::vector<CommandLayout> commands;
+    std::map<TableKey, std::map<std::int32_t, std::string>> parameters;  // number -> variable
+    std::map<std::string, Limits> limits;                                // by variable
+};
+
+using Image = std::map<std::string, Var>;
+
+// A request as it goes on the wire: the values of the request fields in
+// wire order (constants included).
+struct Request {
+    std::int16_t command = 0;
+    std::int16_t transaction = 0;
+    std::vector<Var> values;
+};
+
+// The reply's values in wire order. On an error only the response code and
+// the device status come back.
+struct Reply {
+    std::vector<Var> values;
+    std::uint8_t code() const;
+};
+
+// Bit 6 of the device status: the configuration changed.
+inline constexpr std::uint8_t kConfigChanged = 0x40;
+
+}  // namespace zeb::device

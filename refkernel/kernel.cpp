@@ -1,5 +1,7 @@
 #include "refkernel/kernel.h"
 
+#include "refkernel/method_context.h"
+
 namespace zeb::ref {
 
 namespace {
@@ -101,8 +103,13 @@ HRESULT ModelHost::get_Messages(IDDMessageList** out) noexcept {
 
 HRESULT ModelHost::MethodContext(IUnknown* obj, Str name, IDDMethodContext** out) noexcept {
     if (recording()) record("MethodContext", tagOf(obj), fmtArg(name));
-    if (out) *out = nullptr;
-    return fail(E_NOTIMPL, "Kernel.MethodContext", "this kernel runs no methods");
+    if (!out) return E_POINTER;
+    *out = nullptr;
+    if (!ctx_->run) return fail(E_UNEXPECTED, "Kernel.MethodContext", "no method is running");
+    return guarded([&] {
+        Ptr<ref::MethodContext> context = makeObject<ref::MethodContext>(ctx_, ctx_->run, std::string(view(name)));
+        *out = context.detach();
+    });
 }
 
 // ---- resolution -------------------------------------------------------------------

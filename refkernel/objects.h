@@ -21,12 +21,14 @@ namespace zeb::ref {
 using nlohmann::json;
 
 class Values;
+class MethodRun;
 
-// What every object of this kernel shares: where calls are recorded and
-// where variable values live.
+// What every object of this kernel shares: where calls are recorded, where
+// variable values live, and the method run in progress (if any).
 struct Context {
     Recorder* recorder = nullptr;
     Values* values = nullptr;
+    MethodRun* run = nullptr;
 };
 
 // The common part of all kernel objects.

@@ -1,0 +1,62 @@
+// The kernel's side of talking to a device: command layouts computed through
+// the component at the moment of sending, request values taken from the
+// kernel's variables, reply values stored back into them.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <set>
+#include <string>
+
+#include "device/device.h"
+#include "refkernel/kernel.h"
+#include "refkernel/transcript.h"
+
+namespace zeb::ref {
+
+// A command's layout as the component describes it now.
+device::CommandLayout commandLayout(ReferenceKernel& kernel, const std::string& command);
+
+// What the device needs to follow the component: every command's layout,
+// the parameter tables of the array-member commands and the limits of the
+// parameters, all taken from the component's answers.
+device::Description describeDevice(ReferenceKernel& kernel);
+
+class DeviceLink {
+public:
+    DeviceLink(ReferenceKernel& kernel, device::Device& device, Transcript* transcript)
+        : kernel_(kernel), device_(device), transcript_(transcript) {}
+
+    // The registered command of that number. Throws ComError when there is none.
+    std::string commandName(std::int16_t number);
+    device::CommandLayout layout(std::int16_t number);
+
+    // Sends one transaction with the layout of this moment and stores the
+    // reply's values in the kernel's variables (`onStore` is told each name).
+    device::Reply exchange(std::int16_t number, std::int16_t transaction);
+
+    // Variables that a successful write request carried since the last clear.
+    const std::set<std::string>& written() const { return written_; }
+    void clearWritten() { written_.clear(); }
+    // The language of texts in the transcript.
+    void setLanguage(std::string lang) { language_ = std::move(lang); }
+    const std::string& language() const { return language_; }
+    // Called for every variable that a reply stored.
+    void setStoreHook(std::function<void(const std::string&)> hook) { onStore_ = std::move(hook); }
+
+    ReferenceKernel& kernel() { return kernel_; }
+    device::Device& device() { return device_; }
+    Transcript* transcript() { return transcript_; }
+
+private:
+    ReferenceKernel& kernel_;
+    device::Device& device_;
+    Transcript* transcript_;
+    std::map<std::int16_t, std::string> names_;
+    std::set<std::string> written_;
+    std::function<void(const std::string&)> onStore_;
+    std::string language_ = "en";
+};
+
+}  // namespace zeb::ref

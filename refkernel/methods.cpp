@@ -1,0 +1,131 @@
+#include "refkernel/methods.h"
+
+#include <cmath>
+#include <limits>
+
+#include "refkernel/method_context.h"
+
+namespace zeb::ref {
+
+bool MethodRun::step() {
+    ++steps_;
+    if (aborted_ || !options_.user || !options_.user->abortsAt(steps_)) return false;
+    aborted_ = true;
+    return true;
+}
+
+void MethodRun::assign(const std::string& variable, Var value) {
+    Values& values = kernel_.values();
+    if (!journal_.count(variable)) {
+        const auto& all = values.all();
+        auto it = all.find(variable);
+        journal_[variable] = it == all.end() ? std::nullopt : std::optional<Var>(it->second);
+    }
+    values.set(variable, std::move(value));
+}
+
+void MethodRun::finish() {
+    for (auto& [name, before] : journal_) {
+        if (before)
+            kernel_.values().set(name, *before);
+        else
+            kernel_.values().unset(name);
+        if (Transcript* t = transcript())
+            t->line("not saved: " + name + " back to " + (before ? showValue(name, *before) : std::string("no value")));
+    }
+    journal_.clear();
+}
+
+DeviceLink& MethodRun::link() {
+    if (!options_.link) throw ComError{E_UNEXPECTED, "Kernel.Send", "no device is connected"};
+    return *options_.link;
+}
+
+UserInterface& MethodRun::user() {
+    if (!options_.user) throw ComError{E_UNEXPECTED, "Kernel.Dialog", "nobody is there to answer a dialog"};
+    return *options_.user;
+}
+
+namespace {
+
+// Puts a value back into a slot when a scope ends.
+template <class T>
+class Restore {
+public:
+    Restore(T& slot, T value) : slot_(slot), old_(std::move(slot)) { slot_ = std::move(value); }
+    ~Restore() { slot_ = std::move(old_); }
+    Restore(const Restore&) = delete;
+    Restore& operator=(const Restore&) = delete;
+
+private:
+    T& slot_;
+    T old_;
+};
+
+}  // namespace
+
+RunResult runMethod(ReferenceKernel& kernel, const std::string& method, const RunOptions& options) {
+    if (!kernel.model()) throw ComError{E_UNEXPECTED, "Kernel", "no component attached"};
+    if (!kernel.items().find(RefKey{method, kKindMethod}))
+        throw ComError{ZEB_E_NOTFOUND, "Kernel.Run", "no method named " + method};
+    MethodRun run(kernel, options);
+    Restore<MethodRun*> active(kernel.context()->run, &run);
+    if (options.link) options.link->setStoreHook([&run](const std::string& name) { run.confirmed(name); });
+
+    Transcript* t = options.transcript;
+    if (t) t->line("method " + method + (options.inAbort ? " (as an abort method)" : ""));
+    RunResult result;
+    {
+        Nested in(t);
+        Ptr<IUnknown> obj = kernel.registered(kKindMethod, method);
+        IUnknown* raw = obj.get();
+        Bool16 inAbort = options.inAbort ? kTrue : kFalse;
+        RtClearErrorInfo();
+        result.hr = kernel.model()->ExecuteMethodBody(kernel.kernel(), kernel.host(), str(method), &raw, &inAbort);
+        if (failed(result.hr)) result.error = takeError(result.hr);
+        run.finish();
+    }
+    if (options.link) options.link->setStoreHook({});
+    result.aborted = run.aborted();
+    if (t) {
+        std::string end = "end " + method;
+        if (failed(result.hr))
+            end += ": failed: " + (result.error.source.empty() ? "" : result.error.source + ": ") + result.error.description;
+        else if (result.aborted)
+            end += " (aborted)";
+        t->line(end);
+    }
+    return result;
+}
+
+Var typedValue(ReferenceKernel& kernel, const std::string& variable, const std::string& text) {
+    auto bad = [&](const std::string& why) {
+        return ComError{E_INVALIDARG, "Kernel.Value", variable + ": " + why};
+    };
+    std::int32_t code = -1;
+    if (Ptr<IUnknown> obj = kernel.registered(kKindVariable, variable)) {
+        json v = jsonOf(obj.get());
+        if (v.contains("type")) code = v["type"].value("code", -1);
+    }
+    const bool textual = code == 7 || code == 8 || code == 11;
+    json parsed = json::parse(text, nullptr, false);
+    if (textual) return Var::text(parsed.is_string() ? parsed.get<std::string>() : text);
+    if (parsed.is_discarded() || parsed.is_structured() || parsed.is_null() || parsed.is_boolean())
+        throw bad("'" + text + "' is not a number");
+    if (parsed.is_string()) {
+        if (code == -1) return Var::text(parsed.get<std::string>());
+        throw bad("'" + text + "' is not a number");
+    }
+    const double n = parsed.get<double>();
+    if (!std::isfinite(n)) throw bad("'" + text + "' is not a finite number");
+    if (code == 0 || (code == -1 && parsed.is_number_float())) return Var::r8(n);
+    if (std::floor(n) != n) throw bad("'" + text + "' is not a whole number");
+    if (n < std::numeric_limits<std::int32_t>::min() || n > std::numeric_limits<std::int32_t>::max())
+        throw bad("'" + text + "' does not fit a 32-bit integer");
+    const auto whole = static_cast<std::int32_t>(n);
+    if (whole >= std::numeric_limits<std::int16_t>::min() && whole <= std::numeric_limits<std::int16_t>::max())
+        return Var::i2(static_cast<std::int16_t>(whole));
+    return Var::i4(whole);
+}
+
+}  // namespace zeb::ref

@@ -6,6 +6,7 @@
 #include "ddhost/host.h"
 #include "ddhost/identity.h"
 #include "ddhost/menu.h"
+#include "ddhost/methods.h"
 #include "runtime/registry.h"
 
 using namespace zeb;
@@ -22,6 +23,9 @@ struct Options {
     std::string menu = "root_menu";
     std::string language = "en";
     std::string format = "text";
+    std::string item, value;
+    DeviceOptions device;
+    DialogOptions dialogs;
 };
 
 void addComponentOption(CLI::App* cmd, Options& o) {
@@ -36,6 +40,17 @@ void addStateOptions(CLI::App* cmd, Options& o) {
     cmd->add_option("--set", o.state.sets, "NAME=VALUE with VALUE a JSON scalar (repeatable)")->allow_extra_args(false);
     cmd->add_option("--unset", o.state.unsets, "make NAME hold the empty value (repeatable)")->allow_extra_args(false);
     addComponentOption(cmd, o);
+}
+
+void addRunOptions(CLI::App* cmd, Options& o) {
+    addStateOptions(cmd, o);
+    cmd->add_option("--device", o.device.image, "start the simulated device from this image (JSON) instead of the default device");
+    cmd->add_option("--save-device", o.device.save, "write the device's image to FILE afterwards");
+    cmd->add_option("--answer", o.dialogs.answers, "answer to the next prompt (repeatable, in order; none keeps the offered value)")
+        ->allow_extra_args(false);
+    cmd->add_option("--abort-at", o.dialogs.abort_at, "abort at the Nth step that talks to the device or the user");
+    cmd->add_option("--lang", o.dialogs.language, "language of dialog texts: en, de, fr, it, kt (default en)");
+    cmd->add_flag("--interactive", o.dialogs.interactive, "answer dialogs on the terminal");
 }
 
 std::filesystem::path libraryArgument(const Options& o) {
@@ -62,6 +77,13 @@ int main(int argc, char** argv) {
         ->capture_default_str()
         ->check(CLI::IsMember({"text", "json", "dot"}));
     addStateOptions(menuCmd, o);
+    auto* runCmd = app.add_subcommand("run", "run one method against the simulated device and print its transcript");
+    runCmd->add_option("METHOD", o.item, "the method")->required();
+    addRunOptions(runCmd, o);
+    auto* editCmd = app.add_subcommand("edit", "edit one variable: actions, write, refresh, changed attributes");
+    editCmd->add_option("VARIABLE", o.item, "the variable")->required();
+    editCmd->add_option("VALUE", o.value, "the new value (a JSON scalar)")->required();
+    addRunOptions(editCmd, o);
     auto* registerCmd = app.add_subcommand("register", "register the component library (default: the one beside ddhost)");
     registerCmd->add_option("LIB", o.library, "the component library");
     auto* unregisterCmd = app.add_subcommand("unregister", "remove the component library's registration");
@@ -99,6 +121,14 @@ int main(int argc, char** argv) {
                 writeMenuDot(tree, std::cout);
             else
                 writeMenuText(tree, std::cout);
+        } else if (runCmd->parsed() || editCmd->parsed()) {
+            checkDialogOptions(o.dialogs);
+            Session session(source);
+            session.load(o.state);
+            if (runCmd->parsed())
+                runMethodCommand(session, o.item, o.device, o.dialogs, std::cout);
+            else
+                editCommand(session, o.item, o.value, o.device, o.dialogs, std::cout);
         } else if (registerCmd->parsed()) {
             auto lib = libraryArgument(o);
             callRegistrationEntry(lib, "DllRegisterServer");

@@ -1,0 +1,133 @@
+#include "ddhost/methods.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <fstream>
+#include <iostream>
+#include <memory>
+#include <sstream>
+
+#include "refkernel/edit.h"
+
+namespace zeb::ddhost {
+
+using nlohmann::json;
+
+namespace {
+
+json parseFile(const std::filesystem::path& file, const char* what) {
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(file, ec))
+        throw Failure(std::string("cannot read ") + what + " " + file.string() + ": not a readable file");
+    std::ifstream in(file, std::ios::binary);
+    std::stringstream buffer;
+    buffer << in.rdbuf();
+    if (!in && !in.eof()) throw Failure(std::string("cannot read ") + what + " " + file.string());
+    try {
+        return json::parse(buffer.str());
+    } catch (const json::parse_error& e) {
+        throw Failure(file.string() + ": malformed JSON: " + e.what());
+    }
+}
+
+device::Image loadImage(Session& session, const DeviceOptions& options) {
+    json doc = options.image ? parseFile(*options.image, "device image") : json::parse(defaultDeviceJson());
+    const std::string where = options.image ? options.image->string() : "built-in default device";
+    if (!doc.is_object()) throw Failure(where + ": expected a JSON object of variable names and values");
+    device::Image image;
+    for (auto& [name, value] : doc.items()) {
+        if (!session.kernel().items().find(ref::RefKey{name, kKindVariable}))
+            throw Failure(where + ": no variable named '" + name + "'");
+        image[name] = toValue(value, where + ": " + name);
+    }
+    return image;
+}
+
+// Writes the image beside the target and renames it over the target, so
+// that the target is either complete or unchanged.
+void saveImage(const device::Image& image, const std::filesystem::path& file) {
+    json doc = json::object();
+    for (const auto& [name, value] : image) doc[name] = fromValue(value);
+    std::filesystem::path tmp = file;
+    tmp += ".tmp." + std::to_string(::getpid());
+    {
+        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
+        out << doc.dump(2) << '\n';
+        out.flush();
+        if (!out) {
+            std::error_code ec;
+            std::filesystem::remove(tmp, ec);
+            throw Failure("cannot write device image " + file.string());
+        }
+    }
+    std::error_code ec;
+    std::filesystem::rename(tmp, file, ec);
+    if (ec) {
+        std::filesystem::remove(tmp, ec);
+        throw Failure("cannot write device image " + file.string() + ": " + ec.message());
+    }
+}
+
+// What a command needs: the device, its link, the user, the options.
+struct Bench {
+    ref::Transcript transcript;
+    std::unique_ptr<device::Device> device;
+    std::unique_ptr<ref::DeviceLink> link;
+    std::unique_ptr<ref::UserInterface> user;
+    ref::RunOptions options;
+
+    Bench(Session& session, const DeviceOptions& d, const DialogOptions& dialogs, std::ostream& out)
+        : transcript(&out) {
+        device::Image image = loadImage(session, d);
+        device = std::make_unique<device::Device>(ref::describeDevice(session.kernel()), std::move(image));
+        link = std::make_unique<ref::DeviceLink>(session.kernel(), *device, &transcript);
+        link->setLanguage(dialogs.language);
+        if (dialogs.interactive)
+            user = std::make_unique<ref::TerminalUser>(std::cin, std::cerr);
+        else
+            user = std::make_unique<ref::ScriptedUser>(std::deque<std::string>(dialogs.answers.begin(), dialogs.answers.end()),
+                                                       dialogs.abort_at);
+        options.user = user.get();
+        options.link = link.get();
+        options.transcript = &transcript;
+        options.language = dialogs.language;
+    }
+};
+
+}  // namespace
+
+void checkDialogOptions(const DialogOptions& dialogs) {
+    const auto known = ref::languages();
+    if (std::find(known.begin(), known.end(), dialogs.language) == known.end())
+        throw Failure("--lang " + dialogs.language + ": expected one of en, de, fr, it, kt");
+    if (dialogs.abort_at < 0) throw Failure("--abort-at: expected a step number from 1 (0: never)");
+    if (dialogs.interactive && (!dialogs.answers.empty() || dialogs.abort_at))
+        throw Failure("--interactive: answers and aborts come from the terminal, not from --answer or --abort-at");
+}
+
+void runMethodCommand(Session& session, const std::string& method, const DeviceOptions& device,
+                      const DialogOptions& dialogs, std::ostream& out) {
+    checkDialogOptions(dialogs);
+    if (!session.kernel().items().find(ref::RefKey{method, kKindMethod})) throw Failure("no method named '" + method + "'");
+    Bench bench(session, device, dialogs, out);
+    ref::RunResult r = ref::runMethod(session.kernel(), method, bench.options);
+    if (failed(r.hr)) throw Failure(method + " failed: " + describe(r.error));
+    if (device.save) saveImage(bench.device->image(), *device.save);
+}
+
+void editCommand(Session& session, const std::string& variable, const std::string& value, const DeviceOptions& device,
+                 const DialogOptions& dialogs, std::ostream& out) {
+    checkDialogOptions(dialogs);
+    if (!session.kernel().items().find(ref::RefKey{variable, kKindVariable}))
+        throw Failure("no variable named '" + variable + "'");
+    Bench bench(session, device, dialogs, out);
+    try {
+        ref::editVariable(session.kernel(), variable, value, bench.options);
+    } catch (const ComError& e) {
+        throw Failure(e.description.empty() ? describe(e) : e.description);
+    }
+    if (device.save) saveImage(bench.device->image(), *device.save);
+}
+
+}  // namespace zeb::ddhost

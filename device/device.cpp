@@ -110,6 +110,11 @@ std::int16_t Device::check(const CommandLayout& c, const std::string& name, cons
             return arrayCommand ? kDeviceSpecific : kInvalidSelection;
         return kCodeSuccess;
     }
+    if (l.maxRow) {
+        auto w = whole(value);
+        if (!w || *w < 0 || *w > *l.maxRow) return arrayCommand ? kDeviceSpecific : kInvalidSelection;
+        return kCodeSuccess;
+    }
     if (l.kind == ValueKind::Integer && !whole(value)) return arrayCommand ? kDeviceSpecific : kInvalidSelection;
     if (l.max && *n > *l.max) return c.declares(kTooHigh) ? kTooHigh : kInvalidSelection;
     if (l.min && *n < *l.min) return c.declares(kTooLow) ? kTooLow : kInvalidSelection;

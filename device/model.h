@@ -55,7 +55,10 @@ enum class ValueKind { Integer, Float, Text };
 struct Limits {
     ValueKind kind = ValueKind::Integer;
     std::optional<double> min, max;
-    std::optional<std::vector<std::int32_t>> rows;  // enumerations: the values offered
+    std::optional<std::vector<std::int32_t>> rows;  // enumerations: the values accepted
+    // Enumerations whose rows follow the device's state: any whole number
+    // from 0 up to this value is a code the device knows.
+    std::optional<std::int32_t> maxRow;
 };
 
 // Parameter group (1 for commands 174/175, 2 for 176/177) and sub-index.

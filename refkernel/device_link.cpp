@@ -93,11 +93,9 @@ device::Description describeDevice(ReferenceKernel& kernel) {
         if (code == 7 || code == 8 || code == 11) l.kind = device::ValueKind::Text;
         if (type.contains("min") && type["min"].is_number()) l.min = type["min"].get<double>();
         if (type.contains("max") && type["max"].is_number()) l.max = type["max"].get<double>();
-        if (code == 4) {
-            std::vector<std::int32_t> rows;
-            for (const auto& r : type.value("enum", json::array())) rows.push_back(r.value("value", 0));
-            l.rows = rows;
-        }
+        // The rows offered depend on the kernel's values; the device knows
+        // every code up to the largest one.
+        if (code == 4 && type.contains("max_enum_value")) l.maxRow = type["max_enum_value"].get<std::int32_t>();
         if (code == -1) continue;
         d.limits[name] = l;
     }

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "refkernel/transcript.h"
 #include "refkernel/values.h"
 
 namespace zeb::ref {
@@ -574,7 +575,7 @@ HRESULT Variable::get_Value(Variant* out) noexcept {
     if (!out) return E_POINTER;
     return guarded([&] {
         Var v = ctx_ && ctx_->values ? ctx_->values->get(key().name) : Var();
-        if (recording()) recordResult("get_Value", "", fmtArg(v.raw()));
+        if (recording()) recordResult("get_Value", "", isSecret(key().name) ? "****" : fmtArg(v.raw()));
         ck(RtVariantCopy(out, &v.raw()));
     });
 }

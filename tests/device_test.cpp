@@ -40,10 +40,11 @@ device::Device smallDevice(device::Image image) {
     device::CommandLayout reset38{"reset_configuration_change_flag", 38, 2, {}, {{0, 0, ""}, {6, 6, ""}, {7, 4, ""}, {16, 4, ""}}};
     reset38.transactions.push_back({0, {}, {var("response_code"), var("device_status")}});
     d.commands = {write175, write6, reset38};
-    d.parameters[{1, 1}] = {{100, "LEVEL"}, {101, "MODE"}};
-    d.limits["LEVEL"] = {device::ValueKind::Float, 0.0, 10.0, std::nullopt};
-    d.limits["MODE"] = {device::ValueKind::Integer, std::nullopt, std::nullopt, std::vector<std::int32_t>{2, 5}};
-    d.limits["polling_address"] = {device::ValueKind::Integer, 0.0, 15.0, std::nullopt};
+    d.parameters[{1, 1}] = {{100, "LEVEL"}, {101, "MODE"}, {103, "SEL"}};
+    d.limits["LEVEL"] = {device::ValueKind::Float, 0.0, 10.0, std::nullopt, std::nullopt};
+    d.limits["MODE"] = {device::ValueKind::Integer, std::nullopt, std::nullopt, std::vector<std::int32_t>{2, 5}, std::nullopt};
+    d.limits["SEL"] = {device::ValueKind::Integer, std::nullopt, std::nullopt, std::nullopt, 12};
+    d.limits["polling_address"] = {device::ValueKind::Integer, 0.0, 15.0, std::nullopt, std::nullopt};
     return device::Device(d, std::move(image));
 }
 
@@ -62,6 +63,8 @@ TEST(DeviceModel, ResponseCodesAsTheCommandsDeclareThem) {
     const Case cases[] = {
         {"a parameter it knows", write(100, Var::r8(2.5)), 0, "UI1:0", "LEVEL", "R8:2.500000"},
         {"an enumeration row it offers", write(101, Var::i2(5)), 0, "UI1:0", "MODE", "I2:5"},
+        {"a code up to the largest row", write(103, Var::i2(12)), 0, "UI1:0", "SEL", "I2:12"},
+        {"a code beyond the largest row", write(103, Var::i2(13)), 0, "UI1:6", "SEL", "I2:0"},
         {"an unknown parameter number", write(102, Var::i2(1)), 0, "UI1:2", nullptr, nullptr},
         {"above the range", write(100, Var::r8(10.5)), 0, "UI1:3", "LEVEL", "R8:1.000000"},
         {"below the range", write(100, Var::r8(-1)), 0, "UI1:4", "LEVEL", "R8:1.000000"},
@@ -75,7 +78,7 @@ TEST(DeviceModel, ResponseCodesAsTheCommandsDeclareThem) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        device::Device dev = smallDevice({{"LEVEL", Var::r8(1)}, {"MODE", Var::i2(2)}, {"polling_address", Var::i2(0)}, {"device_status", Var::ui1(0)},
+        device::Device dev = smallDevice({{"LEVEL", Var::r8(1)}, {"MODE", Var::i2(2)}, {"SEL", Var::i2(0)}, {"polling_address", Var::i2(0)}, {"device_status", Var::ui1(0)},
                                           {"write_protect", Var::i2(static_cast<std::int16_t>(c.protect))}});
         device::Reply r = dev.handle(c.request);
         ASSERT_FALSE(r.values.empty());

@@ -68,8 +68,14 @@ TEST(EditRoad, CurrOutpAssignRunsItsPostEditActionsAndShowsTheNewUnits) {
     EXPECT_TRUE(r.has("written by a post-edit action: CURROUTPASSIGN"));
     for (const char* w : {"varIdx11=1666 1", "varIdx11=1667 1", "varIdx11=1892 1", "varIdx11=3941 1", "varIdx11=9838 1"})
         EXPECT_TRUE(r.has(std::string("write_member_of_array 175/1 -> ") + w)) << w;
-    EXPECT_TRUE(r.has("CURROUTPASSIGNEDVAL04MA unit text:")) << r.out.str();
-    EXPECT_TRUE(r.has("CURROUTPASSIGNEDVAL20MA unit text:"));
+    EXPECT_TRUE(r.has("varIdx11=1667 1 dummy_unit=250 HMIASSIGNLINE2=12")) << "mass flow bar graph becomes volume";
+    EXPECT_FALSE(r.has("not saved:")) << "the device accepted every write";
+    // The refreshed range values and their volume-flow units (default
+    // device: volume flow unit code 6).
+    EXPECT_LT(refresh, r.at("varIdx11=2918 1"));
+    EXPECT_LT(refresh, r.at("varIdx11=2919 1"));
+    EXPECT_TRUE(r.has("CURROUTPASSIGNEDVAL04MA unit text: \"kg/h\" -> \"dm³/h\"")) << r.out.str();
+    EXPECT_TRUE(r.has("CURROUTPASSIGNEDVAL20MA unit text: \"kg/h\" -> \"dm³/h\""));
 }
 
 TEST(EditRoad, UniversalVariableWrittenByItsOwnCommand) {

@@ -227,8 +227,13 @@ TEST(MethodTransfers, AccessCodesNeverAppearInClear) {
         EXPECT_EQ(l.find("4711"), std::string::npos) << l;
         EXPECT_EQ(l.find("8152"), std::string::npos) << l;
     }
+    // Record lines, without the serial numbers of unnamed objects; the
+    // component reads the code for its validity rules, too.
+    b.f.kernel.recorder().clear();
+    b.f.kernel.computeVarValidity("HMIACCESSCODE", b.f.kernel.freshObject(kKindVariable, "HMIACCESSCODE"));
+    b.f.kernel.computeAttrs(kKindVariable, "HMIACCESSCODE");
+    ASSERT_EQ(b.run("send_HMIACCESSCODE").hr, S_OK);
     for (const auto& l : b.f.lines()) {
-        // Without the serial numbers of unnamed objects.
         const std::string plain = std::regex_replace(l, std::regex("#[0-9]+"), "#");
         EXPECT_EQ(plain.find("4711"), std::string::npos) << l;
     }

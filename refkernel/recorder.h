@@ -1,6 +1,8 @@
 // Writes every call made on a kernel object as one readable line, e.g.
 //   Variable(HMIDAMPING).put_Label("|en|DISPLAY DAMPING")
 //   TypeSpec#41.put_MinValue(0, 0.0)
+// Off unless asked for: a kernel that nobody reads the calls of formats
+// nothing.
 #pragma once
 
 #include <cstdint>
@@ -25,7 +27,7 @@ public:
 
 private:
     std::vector<std::string> lines_;
-    bool enabled_ = true;
+    bool enabled_ = false;
     std::uint64_t serial_ = 0;
 };
 
@@ -38,6 +40,8 @@ std::string fmtArg(double v);
 std::string fmtArg(float v);
 std::string fmtArg(const Variant& v);
 std::string fmtBool(Bool16 v);
+// A text in double quotes, byte for byte: valid UTF-8 as it is, other bytes
+// as \xNN, quotes, backslashes and control characters escaped.
 std::string fmtText(std::string_view s);
 
 }  // namespace zeb::ref

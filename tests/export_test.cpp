@@ -139,6 +139,7 @@ TEST_F(Ddhost, BadInputFailsWithOneLineAndNoOutput) {
 
 TEST(ExportFormat, PropertiesAppearOnceWritten) {
     ref::ReferenceKernel k;
+    k.recorder().enable(true);
     auto v = ref::make<ref::Variable>(k.context());
     EXPECT_EQ(v->toJson(), json::object());
     ASSERT_EQ(v->put_Label(str("L")), S_OK);
@@ -155,6 +156,7 @@ TEST(ExportFormat, PropertiesAppearOnceWritten) {
 
 TEST(ExportFormat, FlagSetsListTrueIndexesAscending) {
     ref::ReferenceKernel k;
+    k.recorder().enable(true);
     auto classes = ref::make<ref::VarClassFlags>(k.context());
     for (std::int32_t i : {12, 3, 7, 0}) ASSERT_EQ(classes->put_Flag(i, kTrue), S_OK);
     ASSERT_EQ(classes->put_Flag(7, kFalse), S_OK);
@@ -174,6 +176,7 @@ TEST(ExportFormat, FlagSetsListTrueIndexesAscending) {
 
 TEST(ExportFormat, ReferenceSetToNothingIsNull) {
     ref::ReferenceKernel k;
+    k.recorder().enable(true);
     auto menuItem = ref::make<ref::MenuItem>(k.context());
     ASSERT_EQ(menuItem->putref_Ref(nullptr), S_OK);
     EXPECT_EQ(menuItem->toJson(), (json{{"ref", nullptr}}));

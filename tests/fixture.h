@@ -20,6 +20,7 @@ struct Loaded {
     // Registers every item; values are applied before the registered
     // variables are computed.
     explicit Loaded(std::initializer_list<std::pair<const char*, Var>> values = {}) {
+        kernel.recorder().enable(true);
         kernel.attach(model.get());
         kernel.registerAll();
         for (auto& [name, v] : values) kernel.values().set(name, v);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/method_bench.h"
+#include "shell/data_model.h"
 #include "tests/show.h"
 
 using namespace zeb;
@@ -461,6 +462,31 @@ TEST(MethodService, LanguageOfTheDialogs) {
     EXPECT_EQ(ref::localText("Device status|de|Gerätestatus", "kt"), "Device status");
     EXPECT_EQ(ref::localText("|de|AMP.REG.GAIN X|fr|F|en|E", "en"), "E") << "found by marker, not by position";
     EXPECT_EQ(ref::localText("|de|D|fr|F", "it"), "D") << "no default and no English: the first variant";
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Recorder, OffUnlessAskedAndTextsPassByteForByte) {
+    ref::ReferenceKernel quiet;
+    Ptr<IDDDataModel> model = shell::newDataModel();
+    quiet.attach(model.get());
+    quiet.registerAll();
+    quiet.loadVariables();
+    EXPECT_TRUE(quiet.recorder().lines().empty()) << "nobody asked for the calls";
+
+    ref::ReferenceKernel k;
+    k.recorder().enable(true);
+    auto v = ref::make<ref::Variable>(k.context());
+    const std::string latin1 = "Ger\xE4testatus \"x\"\\\n";  // not UTF-8
+    ASSERT_EQ(v->put_Label(str(latin1)), S_OK);
+    ASSERT_EQ(v->put_Help(str("Gerätestatus")), S_OK);
+    ASSERT_EQ(k.recorder().lines().size(), 2u);
+    EXPECT_NE(k.recorder().lines()[0].find("put_Label(\"Ger\\xE4testatus \\\"x\\\"\\\\\\n\")"), std::string::npos)
+        << k.recorder().lines()[0];
+    EXPECT_NE(k.recorder().lines()[1].find("put_Help(\"Gerätestatus\")"), std::string::npos);
+    EXPECT_EQ(v->toJson().value("label", ""), latin1) << "the kernel keeps the bytes as given";
 }
 
 }  // namespace

@@ -101,6 +101,7 @@ std::vector<std::string> namesOf(const std::vector<Ptr<IDDItemRef>>& refs) {
 
 TEST(ShellRegistration, AllItemsOfEveryKindInOrder) {
     ref::ReferenceKernel k;
+    k.recorder().enable(true);
     Ptr<IDDDataModel> model = shell::newDataModel();
     k.attach(model.get());
     k.registerAll();
@@ -168,6 +169,7 @@ TEST(ShellRegistration, AllItemsOfEveryKindInOrder) {
 
 TEST(ShellRegistration, StepsOfOneItem) {
     ref::ReferenceKernel k;
+    k.recorder().enable(true);
     Ptr<IDDDataModel> model = shell::newDataModel();
     k.attach(model.get());
 
@@ -418,6 +420,7 @@ TEST(ShellDataModel, CompilerAttrsAreFreshEmptyCollections) {
 
 TEST(ShellFlags, ClearRoutinesWriteEveryFlagFalseInOrder) {
     ref::ReferenceKernel k;
+    k.recorder().enable(true);
     auto classes = ref::make<ref::VarClassFlags>(k.context());
     ASSERT_EQ(classes->put_Flag(3, kTrue), S_OK);
     ASSERT_EQ(classes->put_Flag(12, kTrue), S_OK);
@@ -465,6 +468,8 @@ TEST(ShellFailures, FailingKernelCallBecomesTheRequestsResult) {
         // A kernel that holds no variables: resolving the index variable of
         // dynamic_variables fails inside the handler.
         ref::ReferenceKernel k;
+        k.recorder().enable(true);
+    k.recorder().enable(true);
         Ptr<IDDDataModel> model = shell::newDataModel();
         k.attach(model.get());
         ASSERT_EQ(model->InitCollections(k.host(), &k.commandList(), &k.relationList()), S_OK);

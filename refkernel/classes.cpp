@@ -1,0 +1,86 @@
+// The kernel's classes, registered with the runtime so that the component
+// creates the kernel's objects.
+#include "refkernel/object_impl.h"
+
+namespace zeb::ref {
+
+using namespace detail;
+
+// ---- class registration ------------------------------------------------------
+
+namespace {
+
+template <class T>
+class Factory final : public Object<Factory<T>, IClassFactory> {
+public:
+    explicit Factory(Context* ctx) : ctx_(ctx) {}
+    HRESULT ZEB_CALL CreateInstance(IUnknown* outer, const Guid& iid, void** out) noexcept override {
+        if (!out) return E_POINTER;
+        *out = nullptr;
+        if (outer) return CLASS_E_NOAGGREGATION;
+        return guarded([&] {
+            Ptr<T> obj = make<T>(ctx_);
+            ck(obj->QueryInterface(iid, out));
+        });
+    }
+    HRESULT ZEB_CALL LockServer(Bool16) noexcept override { return S_OK; }
+
+private:
+    Context* ctx_;
+};
+
+template <class T>
+void registerClass(Context* ctx, const Guid& clsid) {
+    auto f = makeObject<Factory<T>>(ctx);
+    RtRegisterClassObject(clsid, f.get());
+}
+
+// Kernel classes and the object type behind each.
+#define ZEB_REF_CLASSES(X)                         \
+    X(DDItemRef, ItemRef)                          \
+    X(DDItemRefList, ItemRefList)                  \
+    X(DDVariable, Variable)                        \
+    X(DDTypeSpec, TypeSpec)                        \
+    X(DDEnumValue, EnumValue)                      \
+    X(DDBitEnumValue, BitEnumValue)                \
+    X(DDStatusClassSet, StatusClassSet)            \
+    X(DDOutputClassList, OutputClassList)          \
+    X(DDOutputClass, OutputClass)                  \
+    X(DDValueList, ValueList)                      \
+    X(DDHartCommand, HartCommand)                  \
+    X(DDTransaction, Transaction)                  \
+    X(DDDataItemList, DataItemList)                \
+    X(DDDataItem, DataItem)                        \
+    X(DDResponseCodeList, ResponseCodeList)        \
+    X(DDResponseCode, ResponseCode)                \
+    X(DDMenu, Menu)                                \
+    X(DDMenuItemList, MenuItemList)                \
+    X(DDMenuItem, MenuItem)                        \
+    X(DDMethod, Method)                            \
+    X(DDStringBuffer, StringBuffer)                \
+    X(KeyedCollection, KeyedCollection)            \
+    X(DDRefreshRelation, RefreshRelation)          \
+    X(DDRefList, RefList)                          \
+    X(DDItemArray, ItemArray)                      \
+    X(DDArrayElementList, ArrayElementList)        \
+    X(DDArrayElement, ArrayElement)                \
+    X(DDItemCollection, ItemCollection)            \
+    X(DDMemberList, MemberList)                    \
+    X(DDMember, Member)                            \
+    X(Picture, Picture)
+
+}  // namespace
+
+ClassRegistration::ClassRegistration(Context* ctx) {
+#define ZEB_REGISTER(C, T) registerClass<T>(ctx, CLSID_##C);
+    ZEB_REF_CLASSES(ZEB_REGISTER)
+#undef ZEB_REGISTER
+}
+
+ClassRegistration::~ClassRegistration() {
+#define ZEB_REVOKE(C, T) RtRevokeClassObject(CLSID_##C);
+    ZEB_REF_CLASSES(ZEB_REVOKE)
+#undef ZEB_REVOKE
+}
+
+}  // namespace zeb::ref

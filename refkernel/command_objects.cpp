@@ -1,0 +1,122 @@
+// The kernel's command objects: data items and their lists, transactions,
+// response codes, commands.
+#include "refkernel/object_impl.h"
+
+namespace zeb::ref {
+
+using namespace detail;
+
+ZEB_REF_ITEM_VIEW_IMPL(HartCommand)
+
+// ---- commands -----------------------------------------------------------------
+
+HRESULT DataItem::put_ItemType(std::int32_t* type) noexcept {
+    if (!type) return E_POINTER;
+    if (recording()) record("put_ItemType", fmtArg(*type));
+    itemType_ = *type;
+    return S_OK;
+}
+HRESULT DataItem::put_Constant(const Variant& value) noexcept {
+    return guarded([&] {
+        if (recording()) record("put_Constant", fmtArg(value));
+        constant_ = Var(value);
+    });
+}
+ZEB_SET_OBJ(DataItem, putref_Ref, IDDItemRef, ref_)
+ZEB_SET_VALUE(DataItem, put_Mask, std::int32_t, mask_)
+ZEB_SET_BOOL(DataItem, put_IsIndex, isIndex_)
+ZEB_SET_BOOL(DataItem, put_IsInfo, isInfo_)
+json DataItem::toJson() const {
+    json o = json::object();
+    put(o, "item_type", itemType_);
+    putVar(o, "constant", constant_);
+    if (ref_) o["ref"] = refJson(ref_->get());
+    put(o, "mask", mask_);
+    put(o, "is_index", isIndex_);
+    put(o, "is_info", isInfo_);
+    return o;
+}
+
+HRESULT DataItemList::Add(IDDDataItem* item, std::int32_t* position, std::int32_t* position2) noexcept {
+    return guarded([&] {
+        std::int32_t pos = position ? *position : 0;
+        if (recording()) record("Add", tagOf(item), fmtArg(pos), fmtArg(position2 ? *position2 : 0));
+        list_.add(item, pos);
+    });
+}
+
+ZEB_SET_VALUE(Transaction, put_Number, std::int16_t, number_)
+HRESULT Transaction::putref_Request(IDDDataItemList* list) noexcept {
+    return guarded([&] {
+        if (recording()) record("putref_Request", tagOf(list));
+        request_ = Ptr<IDDDataItemList>(list);
+    });
+}
+HRESULT Transaction::get_Request(IDDDataItemList** out) noexcept {
+    if (recording()) record("get_Request");
+    return giveOut(request_, out);
+}
+HRESULT Transaction::putref_Reply(IDDDataItemList* list) noexcept {
+    return guarded([&] {
+        if (recording()) record("putref_Reply", tagOf(list));
+        reply_ = Ptr<IDDDataItemList>(list);
+    });
+}
+HRESULT Transaction::get_Reply(IDDDataItemList** out) noexcept {
+    if (recording()) record("get_Reply");
+    return giveOut(reply_, out);
+}
+json Transaction::toJson() const {
+    json o = json::object();
+    put(o, "number", number_);
+    o["request"] = request_ ? jsonOf(request_.get()) : json::array();
+    o["reply"] = reply_ ? jsonOf(reply_.get()) : json::array();
+    return o;
+}
+
+HRESULT TransactionList::Add(IDDTransaction* transaction) noexcept {
+    return guarded([&] {
+        if (recording()) record("Add", tagOf(transaction));
+        list_.add(transaction, 0);
+    });
+}
+
+ZEB_SET_VALUE(ResponseCode, put_Code, std::int16_t, code_)
+ZEB_SET_VALUE(ResponseCode, put_Type, std::int32_t, type_)
+ZEB_SET_TEXT(ResponseCode, put_Description, description_)
+ZEB_SET_TEXT(ResponseCode, put_Help, help_)
+json ResponseCode::toJson() const {
+    json o = json::object();
+    put(o, "code", code_);
+    put(o, "type", type_);
+    put(o, "description", description_);
+    put(o, "help", help_);
+    return o;
+}
+
+HRESULT ResponseCodeList::Add(IDDResponseCode* code) noexcept {
+    return guarded([&] {
+        if (recording()) record("Add", tagOf(code));
+        list_.add(code, 0);
+    });
+}
+
+HartCommand::HartCommand(Context* ctx) : ItemBase(ctx, "Command"), transactions_(make<TransactionList>(ctx)) {}
+ZEB_SET_VALUE(HartCommand, put_Number, std::int16_t, number_)
+ZEB_SET_VALUE(HartCommand, put_Operation, std::int32_t, operation_)
+HRESULT HartCommand::get_Transactions(IDDTransactionList** out) noexcept {
+    if (recording()) record("get_Transactions");
+    return giveOut(Ptr<IDDTransactionList>(transactions_.get()), out);
+}
+ZEB_SET_OBJ(HartCommand, putref_ResponseCodes, IDDResponseCodeList, codes_)
+ZEB_GET_OBJ(HartCommand, get_ResponseCodes, IDDResponseCodeList, codes_)
+json HartCommand::toJson() const {
+    json o = json::object();
+    put(o, "number", number_);
+    put(o, "operation", operation_);
+    if (!transactions_->empty()) o["transactions"] = transactions_->toJson();
+    putObj(o, "response_codes", codes_);
+    return o;
+}
+
+}  // namespace zeb::ref

@@ -1,0 +1,45 @@
+// The kernel's menu objects: menu items, their lists, menus.
+#include "refkernel/object_impl.h"
+
+namespace zeb::ref {
+
+using namespace detail;
+
+ZEB_REF_ITEM_VIEW_IMPL(Menu)
+
+// ---- menus -------------------------------------------------------------------
+
+ZEB_SET_OBJ(MenuItem, putref_Ref, IDDItemRef, ref_)
+HRESULT MenuItem::put_Qualifier(std::int32_t* index, Bool16 value) noexcept {
+    if (!index) return E_POINTER;
+    return guarded([&] {
+        if (recording()) record("put_Qualifier", fmtArg(*index), fmtBool(value));
+        qualifiers_[*index] = value != 0;
+    });
+}
+json MenuItem::toJson() const {
+    json o = json::object();
+    if (ref_) o["ref"] = refJson(ref_->get());
+    if (!qualifiers_.empty()) o["qualifiers"] = flagsJson(qualifiers_);
+    return o;
+}
+
+HRESULT MenuItemList::Add(IDDMenuItem* item, std::int32_t* position, std::int32_t* position2) noexcept {
+    return guarded([&] {
+        std::int32_t pos = position ? *position : 0;
+        if (recording()) record("Add", tagOf(item), fmtArg(pos), fmtArg(position2 ? *position2 : 0));
+        list_.add(item, pos);
+    });
+}
+
+ZEB_SET_TEXT(Menu, put_Label, label_)
+ZEB_SET_OBJ(Menu, putref_Items, IDDMenuItemList, items_)
+ZEB_GET_OBJ(Menu, get_Items, IDDMenuItemList, items_)
+json Menu::toJson() const {
+    json o = json::object();
+    put(o, "label", label_);
+    putObj(o, "items", items_);
+    return o;
+}
+
+}  // namespace zeb::ref

@@ -1,0 +1,307 @@
+// The kernel's variable objects: class flags, enumeration and bit-enumeration
+// rows, status and output classes, value lists, type specifications, variables.
+#include "refkernel/object_impl.h"
+
+#include "refkernel/transcript.h"
+#include "refkernel/values.h"
+
+namespace zeb::ref {
+
+using namespace detail;
+
+ZEB_REF_ITEM_VIEW_IMPL(Variable)
+
+// ---- variables -----------------------------------------------------------------
+
+ZEB_SET_FLAG(VarClassFlags, put_Flag, flags_)
+HRESULT VarClassFlags::get_Flag(std::int32_t index, Bool16* out) noexcept {
+    if (recording()) record("get_Flag", fmtArg(index));
+    if (!out) return E_POINTER;
+    auto it = flags_.find(index);
+    *out = it != flags_.end() && it->second ? kTrue : kFalse;
+    return S_OK;
+}
+
+ZEB_SET_VALUE(EnumValue, put_Value, std::int32_t, value_)
+HRESULT EnumValue::get_Value(std::int32_t* out) noexcept {
+    if (recording()) record("get_Value");
+    if (!out) return E_POINTER;
+    *out = value_.value_or(0);
+    return S_OK;
+}
+ZEB_SET_TEXT(EnumValue, put_Description, description_)
+HRESULT EnumValue::get_Description(BStr* out) noexcept {
+    if (recording()) record("get_Description");
+    return giveText(description_.value_or(""), out);
+}
+ZEB_SET_TEXT(EnumValue, put_Help, help_)
+json EnumValue::toJson() const {
+    json o = json::object();
+    put(o, "value", value_);
+    put(o, "description", description_);
+    put(o, "help", help_);
+    return o;
+}
+
+ZEB_SET_VALUE(OutputClass, put_Kind, std::int32_t, kind_)
+ZEB_SET_FLAG(OutputClass, put_Flag, flags_)
+json OutputClass::toJson() const {
+    json o = json::object();
+    put(o, "kind", kind_);
+    json f = json::array();
+    for (int i = 0; i < 2; ++i) {
+        auto it = flags_.find(i);
+        f.push_back(it != flags_.end() && it->second);
+    }
+    o["flags"] = f;
+    return o;
+}
+
+HRESULT OutputClassList::Add(IDDOutputClass* item) noexcept {
+    return guarded([&] {
+        if (recording()) record("Add", tagOf(item));
+        list_.add(item, 0);
+    });
+}
+
+ZEB_SET_FLAG(StatusClassSet, put_Flag, flags_)
+HRESULT StatusClassSet::putref_OutputClasses(IDDOutputClassList* list) noexcept {
+    return guarded([&] {
+        if (recording()) record("putref_OutputClasses", tagOf(list));
+        outputs_ = Ptr<IDDOutputClassList>(list);
+    });
+}
+HRESULT StatusClassSet::get_OutputClasses(IDDOutputClassList** out) noexcept {
+    if (recording()) record("get_OutputClasses");
+    return giveOut(outputs_, out);
+}
+json StatusClassSet::outputsJson() const { return outputs_ ? jsonOf(outputs_.get()) : json(); }
+
+ZEB_SET_VALUE(BitEnumValue, put_Mask, std::int32_t, mask_)
+ZEB_SET_TEXT(BitEnumValue, put_Description, description_)
+ZEB_SET_TEXT(BitEnumValue, put_Help, help_)
+ZEB_SET_OBJ(BitEnumValue, putref_Action, IDDItemRef, action_)
+ZEB_SET_OBJ(BitEnumValue, putref_Classes, IDDVarClassFlags, classes_)
+ZEB_SET_OBJ(BitEnumValue, putref_StatusClasses, IDDStatusClassSet, status_)
+ZEB_GET_OBJ(BitEnumValue, get_StatusClasses, IDDStatusClassSet, status_)
+json BitEnumValue::toJson() const {
+    json o = json::object();
+    put(o, "mask", mask_);
+    put(o, "description", description_);
+    put(o, "help", help_);
+    if (action_) o["action"] = refJson(action_->get());
+    if (classes_) o["classes"] = jsonOf(classes_->get());
+    if (status_) {
+        if (!*status_) {
+            o["status_classes"] = nullptr;
+        } else {
+            o["status_classes"] = jsonOf(status_->get());
+            auto* set = dynamic_cast<StatusClassSet*>(status_->get());
+            json outs = set ? set->outputsJson() : json();
+            if (!outs.is_null()) o["output_classes"] = outs;
+        }
+    }
+    return o;
+}
+
+HRESULT ValueList::Add(const Variant& value) noexcept {
+    return guarded([&] {
+        if (recording()) record("Add", fmtArg(value));
+        values_.emplace_back(value);
+    });
+}
+HRESULT ValueList::get_Count(std::int32_t* out) noexcept {
+    if (recording()) record("get_Count");
+    if (!out) return E_POINTER;
+    *out = static_cast<std::int32_t>(values_.size());
+    return S_OK;
+}
+json ValueList::toJson() const {
+    json out = json::array();
+    for (auto& v : values_) out.push_back(valueJson(v));
+    return out;
+}
+
+ZEB_SET_VALUE(TypeSpec, put_TypeCode, std::int32_t, code_)
+HRESULT TypeSpec::get_TypeCode(std::int32_t* out) noexcept {
+    if (recording()) record("get_TypeCode");
+    if (!out) return E_POINTER;
+    *out = code_.value_or(-1);
+    return S_OK;
+}
+ZEB_SET_VALUE(TypeSpec, put_Size, std::int16_t, size_)
+ZEB_SET_VALUE(TypeSpec, put_ArithmeticOption, std::int16_t, arithmetic_)
+HRESULT TypeSpec::put_ScalingFactor(const Variant& factor) noexcept {
+    return guarded([&] {
+        if (recording()) record("put_ScalingFactor", fmtArg(factor));
+        scaling_ = Var(factor);
+    });
+}
+ZEB_SET_TEXT(TypeSpec, put_DisplayFormat, display_)
+ZEB_SET_TEXT(TypeSpec, put_EditFormat, edit_)
+HRESULT TypeSpec::put_MinValue(std::int32_t index, const Variant& value) noexcept {
+    return guarded([&] {
+        if (recording()) record("put_MinValue", fmtArg(index), fmtArg(value));
+        min_[index] = Var(value);
+    });
+}
+HRESULT TypeSpec::put_MaxValue(std::int32_t index, const Variant& value) noexcept {
+    return guarded([&] {
+        if (recording()) record("put_MaxValue", fmtArg(index), fmtArg(value));
+        max_[index] = Var(value);
+    });
+}
+ZEB_SET_VALUE(TypeSpec, put_MaxEnumValue, std::int32_t, maxEnum_)
+ZEB_SET_VALUE(TypeSpec, put_MaxBitMask, std::int32_t, maxBitMask_)
+
+IDDEnumValue* TypeSpec::row(std::int32_t value) const {
+    for (auto& [v, row] : enum_)
+        if (v == value) return row.get();
+    return nullptr;
+}
+
+HRESULT TypeSpec::get_EnumValue(std::int32_t value, IDDEnumValue** out) noexcept {
+    IDDEnumValue* found = row(value);
+    if (recording()) recordResult("get_EnumValue", fmtArg(value), tagOf(found));
+    if (!found)
+        return publish(ComError{ZEB_E_NOTFOUND, "Kernel.TypeSpec", "no enumeration row of value " + std::to_string(value)});
+    return giveOut(Ptr<IDDEnumValue>(found), out);
+}
+
+HRESULT TypeSpec::AddEnumValue(std::int32_t value, IDDEnumValue* row) noexcept {
+    return guarded([&] {
+        if (recording()) record("AddEnumValue", fmtArg(value), tagOf(row));
+        for (auto& [v, r] : enum_) {
+            if (v == value) {
+                r = Ptr<IDDEnumValue>(row);
+                return;
+            }
+        }
+        enum_.emplace_back(value, Ptr<IDDEnumValue>(row));
+    });
+}
+
+HRESULT TypeSpec::AddBitEnumValue(std::int32_t mask, IDDBitEnumValue* row) noexcept {
+    return guarded([&] {
+        if (recording()) record("AddBitEnumValue", fmtArg(mask), tagOf(row));
+        for (auto& [m, r] : bits_) {
+            if (m == mask) {
+                r = Ptr<IDDBitEnumValue>(row);
+                return;
+            }
+        }
+        bits_.emplace_back(mask, Ptr<IDDBitEnumValue>(row));
+    });
+}
+
+ZEB_SET_OBJ(TypeSpec, putref_IndexedArray, IDDItemArray, indexedArray_)
+ZEB_GET_OBJ(TypeSpec, get_IndexedArray, IDDItemArray, indexedArray_)
+ZEB_SET_OBJ(TypeSpec, putref_IndexValues, IDDValueList, indexValues_)
+ZEB_GET_OBJ(TypeSpec, get_IndexValues, IDDValueList, indexValues_)
+
+json TypeSpec::toJson() const {
+    json o = json::object();
+    put(o, "code", code_);
+    put(o, "size", size_);
+    put(o, "arithmetic_option", arithmetic_);
+    putVar(o, "scaling_factor", scaling_);
+    put(o, "display_format", display_);
+    put(o, "edit_format", edit_);
+    if (auto it = min_.find(0); it != min_.end()) o["min"] = valueJson(it->second);
+    if (auto it = max_.find(0); it != max_.end()) o["max"] = valueJson(it->second);
+    put(o, "max_enum_value", maxEnum_);
+    put(o, "max_bit_mask", maxBitMask_);
+    if (!enum_.empty()) {
+        json rows = json::array();
+        for (auto& [v, r] : enum_) rows.push_back(jsonOf(r.get()));
+        o["enum"] = rows;
+    }
+    if (!bits_.empty()) {
+        json rows = json::array();
+        for (auto& [m, r] : bits_) rows.push_back(jsonOf(r.get()));
+        o["bit_enum"] = rows;
+    }
+    if (indexedArray_) {
+        auto* array = dynamic_cast<ItemArray*>(indexedArray_->get());
+        o["indexed_array"] = array ? json(array->key().name) : json(nullptr);
+    }
+    if (indexValues_) o["index_values"] = jsonOf(indexValues_->get());
+    return o;
+}
+
+Variable::Variable(Context* ctx)
+    : ItemBase(ctx, "Variable"), classes_(make<VarClassFlags>(ctx)), type_(make<TypeSpec>(ctx)) {}
+
+TypeSpec* Variable::typeSpec() const { return dynamic_cast<TypeSpec*>(type_.get()); }
+
+HRESULT Variable::put_Valid(Bool16 valid) noexcept {
+    if (recording()) record("put_Valid", fmtBool(valid));
+    valid_ = valid != 0;
+    return S_OK;
+}
+HRESULT Variable::get_Valid(Bool16* out) noexcept {
+    if (recording()) record("get_Valid");
+    if (!out) return E_POINTER;
+    *out = validNow() ? kTrue : kFalse;
+    return S_OK;
+}
+HRESULT Variable::get_Classes(IDDVarClassFlags** out) noexcept {
+    if (recording()) record("get_Classes");
+    classesWritten_ = true;
+    return giveOut(Ptr<IDDVarClassFlags>(classes_.get()), out);
+}
+ZEB_SET_TEXT(Variable, put_Label, label_)
+ZEB_SET_TEXT(Variable, put_Help, help_)
+ZEB_SET_TEXT(Variable, put_UnitText, unit_)
+ZEB_SET_FLAG(Variable, put_Handling, handling_)
+ZEB_SET_OBJ(Variable, putref_PreEditActions, IDDItemRefList, preEdit_)
+ZEB_SET_OBJ(Variable, putref_PostEditActions, IDDItemRefList, postEdit_)
+ZEB_SET_OBJ(Variable, putref_PostReadActions, IDDItemRefList, postRead_)
+ZEB_SET_OBJ(Variable, putref_PostWriteActions, IDDItemRefList, postWrite_)
+HRESULT Variable::get_TypeSpec(IDDTypeSpec** out) noexcept {
+    if (recording()) recordResult("get_TypeSpec", "", tagOf(type_.get()));
+    return giveOut(type_, out);
+}
+HRESULT Variable::putref_TypeSpec(IDDTypeSpec* type) noexcept {
+    return guarded([&] {
+        if (recording()) record("putref_TypeSpec", tagOf(type));
+        type_ = Ptr<IDDTypeSpec>(type);
+        freshType_ = true;
+    });
+}
+HRESULT Variable::get_Value(Variant* out) noexcept {
+    if (!out) return E_POINTER;
+    return guarded([&] {
+        Var v = ctx_ && ctx_->values ? ctx_->values->get(key().name) : Var();
+        if (recording()) recordResult("get_Value", "", isSecret(key().name) ? "****" : fmtArg(v.raw()));
+        ck(RtVariantCopy(out, &v.raw()));
+    });
+}
+
+json Variable::toJson() const {
+    json o = json::object();
+    if (valid_) o["valid"] = *valid_;
+    if (!classes_->flags().empty()) o["classes"] = flagsJson(classes_->flags());
+    put(o, "label", label_);
+    put(o, "help", help_);
+    put(o, "unit_text", unit_);
+    if (!handling_.empty()) {
+        auto flag = [&](int i) {
+            auto it = handling_.find(i);
+            return it != handling_.end() && it->second;
+        };
+        o["handling"] = json{{"read", flag(1)}, {"write", flag(0)}};
+    }
+    putObj(o, "pre_edit_actions", preEdit_);
+    putObj(o, "post_edit_actions", postEdit_);
+    putObj(o, "post_read_actions", postRead_);
+    putObj(o, "post_write_actions", postWrite_);
+    json type = jsonOf(type_.get());
+    if (freshType_ || !type.empty()) {
+        type["fresh"] = freshType_;
+        o["type"] = type;
+    }
+    return o;
+}
+
+}  // namespace zeb::ref

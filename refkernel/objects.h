@@ -1,7 +1,11 @@
 // The reference kernel's objects: a real, in-memory implementation of every
 // interface of the kernel's object model. Each object remembers which of its
-// properties were written (and with what), records every call made on it, and
-// can describe itself as JSON in the export format.
+// properties were written (and with what), records every call made on it
+// while the recorder is on, and can describe itself as JSON in the export
+// format. The implementations live in one file per family
+// (variable_objects.cpp, command_objects.cpp, menu_objects.cpp,
+// method_objects.cpp, array_objects.cpp; references and lists in
+// objects.cpp); the method context is in method_context.h.
 #pragma once
 
 #include <map>

@@ -270,3 +270,40 @@ TEST_F(Ddhost, ExportFollowsTheStateOfUnitsAssignmentsAndAccess) {
         }
     }
 }
+
+namespace {
+
+TEST_F(Ddhost, RunAndEditFromTheCommandLine) {
+    Result edit = run({"edit", "CURROUTPASSIGN", "5"});
+    EXPECT_EQ(edit.exit, 0) << edit.err;
+    EXPECT_EQ(edit.err, "");
+    for (const char* part : {"method send_CURROUTPASSIGN", "method SetOpMode", "refresh CURROUTPASSIGN_Refresh:",
+                             "CURROUTPASSIGNEDVAL04MA unit text:"})
+        EXPECT_NE(edit.out.find(part), std::string::npos) << part;
+
+    fs::path image = file("device.json", R"({"write_protect": 1, "device_status": 64})");
+    Result reset = run({"run", "__ZEB__ResetCCFMethod", "--device", image.string(), "--lang", "de"});
+    EXPECT_EQ(reset.exit, 0) << reset.err;
+    EXPECT_NE(reset.out.find("\"Schreibschutz aktiv\" -> acknowledged"), std::string::npos) << reset.out;
+
+    const std::vector<std::vector<std::string>> bad = {
+        {"run", "no_such_method"},
+        {"run", "SetOpMode", "--lang", "xx"},
+        {"run", "SetOpMode", "--abort-at", "-1"},
+        {"run", "SetOpMode", "--device", (dir_ / "missing.json").string()},
+        {"run", "SetOpMode", "--device", file("bad.json", R"({"NO_SUCH": 1})").string()},
+        {"edit", "CURROUTPASSIGN", "7"},
+        {"edit", "CURROUTPASSIGN"},
+        {"edit", "no_such_variable", "1"},
+    };
+    for (const auto& args : bad) {
+        SCOPED_TRACE(args[0] + " " + args[1] + (args.size() > 2 ? " " + args[2] : ""));
+        Result r = run(args);
+        EXPECT_NE(r.exit, 0);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+        EXPECT_EQ(r.err.rfind("ddhost: ", 0), 0u) << r.err;
+    }
+}
+
+}  // namespace

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "tests/method_bench.h"
+#include <sstream>
+
 #include "shell/data_model.h"
 #include "tests/show.h"
 
@@ -487,6 +489,39 @@ TEST(Recorder, OffUnlessAskedAndTextsPassByteForByte) {
         << k.recorder().lines()[0];
     EXPECT_NE(k.recorder().lines()[1].find("put_Help(\"Gerätestatus\")"), std::string::npos);
     EXPECT_EQ(v->toJson().value("label", ""), latin1) << "the kernel keeps the bytes as given";
+}
+
+}  // namespace
+
+namespace {
+
+TEST(MethodDialogs, TerminalUserAcknowledgesKeepsAnswersAndAborts) {
+    std::istringstream in("\n4.5\n\nabort\n");
+    std::ostringstream out;
+    ref::TerminalUser user(in, out);
+    bool aborted = true;
+    EXPECT_TRUE(user.acknowledge("WARN"));
+    EXPECT_EQ(user.prompt("Enter", "4.0", aborted), std::optional<std::string>("4.5"));
+    EXPECT_FALSE(aborted);
+    EXPECT_EQ(user.prompt("Enter", "4.0", aborted), std::nullopt) << "Enter keeps the offered value";
+    EXPECT_FALSE(aborted);
+    EXPECT_FALSE(user.acknowledge("CONNECT")) << "'abort' aborts";
+    EXPECT_FALSE(user.acknowledge("NOTE")) << "the end of input aborts";
+    EXPECT_NE(out.str().find("[4.0]"), std::string::npos);
+    EXPECT_FALSE(user.abortsAt(1));
+
+    // A trim answered on the terminal, aborted at its CONNECT dialog.
+    Bench b({{"CURROUTPADJSEL", Var::i2(1)}});
+    std::istringstream answers("\nabort\n\n");
+    ref::TerminalUser person(answers, out);
+    ref::RunOptions o;
+    o.user = &person;
+    o.link = b.link.get();
+    o.transcript = &b.transcript;
+    ref::RunResult r = ref::runMethod(b.f.kernel, "TrimmCurrOutp1", o);
+    EXPECT_TRUE(r.aborted);
+    EXPECT_EQ(b.calls({"Acknowledge"}).back(), ack("return_to_normal", kNote));
+    EXPECT_EQ(b.sends(), Lines{"174:2927"});
 }
 
 }  // namespace

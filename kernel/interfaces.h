@@ -322,6 +322,8 @@ struct IDDArrayElement : IUnknown {
     virtual HRESULT ZEB_CALL putref_Ref(IDDItemRef* ref) noexcept = 0;
     virtual HRESULT ZEB_CALL put_Description(Str text) noexcept = 0;
     virtual HRESULT ZEB_CALL put_Help(Str text) noexcept = 0;
+    // The kernel reads the element's item (nothing when none was set).
+    virtual HRESULT ZEB_CALL get_Ref(IDDItemRef** out) noexcept = 0;
 };
 
 struct IDDArrayElementList : IUnknown {
@@ -344,10 +346,16 @@ struct IDDMember : IUnknown {
     virtual HRESULT ZEB_CALL putref_Ref(IDDItemRef* ref) noexcept = 0;
     virtual HRESULT ZEB_CALL put_Description(Str text) noexcept = 0;
     virtual HRESULT ZEB_CALL put_Help(Str text) noexcept = 0;
+    // What the kernel reads to resolve a member (the component never does).
+    virtual HRESULT ZEB_CALL get_Name(BStr* out) noexcept = 0;
+    virtual HRESULT ZEB_CALL get_Ref(IDDItemRef** out) noexcept = 0;
 };
 
 struct IDDMemberList : IUnknown {
     virtual HRESULT ZEB_CALL Add(IDDMember* member) noexcept = 0;
+    // What the kernel reads to resolve a member (the component never does).
+    virtual HRESULT ZEB_CALL get_Count(std::int32_t* out) noexcept = 0;
+    virtual HRESULT ZEB_CALL get_Item(std::int32_t index, IDDMember** out) noexcept = 0;  // 0-based
 };
 
 struct IDDItemCollection : IUnknown {

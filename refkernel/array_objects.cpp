@@ -32,6 +32,10 @@ HRESULT ArrayElement::get_Index(std::int16_t* out) noexcept {
 ZEB_SET_OBJ(ArrayElement, putref_Ref, IDDItemRef, ref_)
 ZEB_SET_TEXT(ArrayElement, put_Description, description_)
 ZEB_SET_TEXT(ArrayElement, put_Help, help_)
+HRESULT ArrayElement::get_Ref(IDDItemRef** out) noexcept {
+    if (recording()) record("get_Ref");
+    return giveOut(ref_ ? *ref_ : Ptr<IDDItemRef>(), out);
+}
 json ArrayElement::toJson() const {
     json o = json::object();
     put(o, "index", index_);
@@ -75,6 +79,14 @@ ZEB_SET_TEXT(Member, put_Name, name_)
 ZEB_SET_OBJ(Member, putref_Ref, IDDItemRef, ref_)
 ZEB_SET_TEXT(Member, put_Description, description_)
 ZEB_SET_TEXT(Member, put_Help, help_)
+HRESULT Member::get_Name(BStr* out) noexcept {
+    if (recording()) record("get_Name");
+    return giveText(name_.value_or(""), out);
+}
+HRESULT Member::get_Ref(IDDItemRef** out) noexcept {
+    if (recording()) record("get_Ref");
+    return giveOut(ref_ ? *ref_ : Ptr<IDDItemRef>(), out);
+}
 json Member::toJson() const {
     json o = json::object();
     put(o, "name", name_);
@@ -82,6 +94,19 @@ json Member::toJson() const {
     put(o, "description", description_);
     put(o, "help", help_);
     return o;
+}
+
+HRESULT MemberList::get_Count(std::int32_t* out) noexcept {
+    if (recording()) record("get_Count");
+    if (!out) return E_POINTER;
+    *out = static_cast<std::int32_t>(list_.items().size());
+    return S_OK;
+}
+HRESULT MemberList::get_Item(std::int32_t index, IDDMember** out) noexcept {
+    if (recording()) record("get_Item", fmtArg(index));
+    if (index < 0 || static_cast<std::size_t>(index) >= list_.items().size())
+        return publish(ComError{E_INVALIDARG, "Kernel.MemberList", "index out of range"});
+    return giveOut(list_.items()[static_cast<std::size_t>(index)], out);
 }
 
 HRESULT MemberList::Add(IDDMember* member) noexcept {

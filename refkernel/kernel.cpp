@@ -144,24 +144,61 @@ HRESULT Kernel::ResolveCollection(IDDItemRef* ref, IDDItemCollection** out) noex
     });
 }
 
+namespace {
+
+// The kernel's own reads of objects that the component handed back are not
+// calls of the component: they are kept out of the record.
+class Quiet {
+public:
+    explicit Quiet(Recorder& r) : r_(r), was_(r.enabled()) { r_.enable(false); }
+    ~Quiet() { r_.enable(was_); }
+    Quiet(const Quiet&) = delete;
+    Quiet& operator=(const Quiet&) = delete;
+
+private:
+    Recorder& r_;
+    bool was_;
+};
+
+// The name of an item seen through its own interface.
+template <class I>
+std::string nameOf(I* item, const char* what) {
+    if (!item) throw ComError{E_POINTER, "Kernel.Resolve", std::string("no ") + what};
+    Ptr<IDDItemRef> ref;
+    ck(item->get_Ref(ref.put()));
+    return keyOf(ref.get()).name;
+}
+
+}  // namespace
+
 HRESULT Kernel::ResolveElement(IDDItemArray* array, const Variant& index, IDDItem** out) noexcept {
     return guarded([&] {
         if (!out) throw ComError{E_POINTER, "Kernel.ResolveElement", "no result slot"};
         *out = nullptr;
-        auto* ours = dynamic_cast<ItemArray*>(array);
-        if (!ours) throw ComError{E_INVALIDARG, "Kernel.ResolveElement", "not an item array of this kernel"};
-        Ptr<IDDItemArray> current = owner_->arrayForRequest(ours->key().name);
-        auto* computed = dynamic_cast<ItemArray*>(current.get());
+        std::string name;
+        {
+            Quiet q(owner_->recorder());
+            name = nameOf(array, "item array");
+        }
+        Ptr<IDDItemArray> current = owner_->arrayForRequest(name);
         IDDItem* found = nullptr;
-        Var wanted(index);
-        if (auto* list = dynamic_cast<ArrayElementList*>(computed ? computed->elements() : nullptr)) {
-            for (auto& e : list->items()) {
-                auto* el = dynamic_cast<ArrayElement*>(e.get());
-                if (!el || !el->index()) continue;
-                if (equal(Var::i2(*el->index()), wanted) == Tri::True) {
-                    if (el->target()) found = owner_->items().find(keyOf(el->target()));
-                    break;
-                }
+        {
+            Quiet q(owner_->recorder());
+            Var wanted(index);
+            Ptr<IDDArrayElementList> list;
+            ck(current->get_Elements(list.put()));
+            std::int32_t count = 0;
+            if (list) ck(list->get_Count(&count));
+            for (std::int32_t i = 0; i < count; ++i) {
+                Ptr<IDDArrayElement> e;
+                ck(list->get_Item(i, e.put()));
+                std::int16_t at = 0;
+                ck(e->get_Index(&at));
+                if (equal(Var::i2(at), wanted) != Tri::True) continue;
+                Ptr<IDDItemRef> target;
+                ck(e->get_Ref(target.put()));
+                if (target) found = owner_->items().find(keyOf(target.get()));
+                break;
             }
         }
         if (recording()) recordResult("ResolveElement", tagOf(array) + ", " + fmtArg(index), tagOf(found));
@@ -173,18 +210,29 @@ HRESULT Kernel::ResolveMember(IDDItemCollection* collection, Str name, IDDItem**
     return guarded([&] {
         if (!out) throw ComError{E_POINTER, "Kernel.ResolveMember", "no result slot"};
         *out = nullptr;
-        auto* ours = dynamic_cast<ItemCollection*>(collection);
-        if (!ours) throw ComError{E_INVALIDARG, "Kernel.ResolveMember", "not a collection of this kernel"};
-        Ptr<IDDItemCollection> current = owner_->collectionForRequest(ours->key().name);
-        auto* computed = dynamic_cast<ItemCollection*>(current.get());
+        std::string collectionName;
+        {
+            Quiet q(owner_->recorder());
+            collectionName = nameOf(collection, "collection");
+        }
+        Ptr<IDDItemCollection> current = owner_->collectionForRequest(collectionName);
         IDDItem* found = nullptr;
-        if (auto* list = dynamic_cast<MemberList*>(computed ? computed->members() : nullptr)) {
-            for (auto& m : list->items()) {
-                auto* member = dynamic_cast<Member*>(m.get());
-                if (member && member->name() && *member->name() == view(name)) {
-                    if (member->target()) found = owner_->items().find(keyOf(member->target()));
-                    break;
-                }
+        {
+            Quiet q(owner_->recorder());
+            Ptr<IDDMemberList> list;
+            ck(current->get_Members(list.put()));
+            std::int32_t count = 0;
+            if (list) ck(list->get_Count(&count));
+            for (std::int32_t i = 0; i < count; ++i) {
+                Ptr<IDDMember> m;
+                ck(list->get_Item(i, m.put()));
+                Text memberName;
+                ck(m->get_Name(memberName.put()));
+                if (memberName.view() != view(name)) continue;
+                Ptr<IDDItemRef> target;
+                ck(m->get_Ref(target.put()));
+                if (target) found = owner_->items().find(keyOf(target.get()));
+                break;
             }
         }
         if (recording()) recordResult("ResolveMember", tagOf(collection) + ", " + fmtArg(name), tagOf(found));

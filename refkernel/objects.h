@@ -584,6 +584,7 @@ public:
     HRESULT ZEB_CALL putref_Ref(IDDItemRef* ref) noexcept override;
     HRESULT ZEB_CALL put_Description(Str text) noexcept override;
     HRESULT ZEB_CALL put_Help(Str text) noexcept override;
+    HRESULT ZEB_CALL get_Ref(IDDItemRef** out) noexcept override;
     json toJson() const override;
     Written<std::int16_t> index() const { return index_; }
     IDDItemRef* target() const { return ref_ ? ref_->get() : nullptr; }
@@ -629,6 +630,8 @@ public:
     HRESULT ZEB_CALL putref_Ref(IDDItemRef* ref) noexcept override;
     HRESULT ZEB_CALL put_Description(Str text) noexcept override;
     HRESULT ZEB_CALL put_Help(Str text) noexcept override;
+    HRESULT ZEB_CALL get_Name(BStr* out) noexcept override;
+    HRESULT ZEB_CALL get_Ref(IDDItemRef** out) noexcept override;
     json toJson() const override;
     const Written<std::string>& name() const { return name_; }
     IDDItemRef* target() const { return ref_ ? ref_->get() : nullptr; }
@@ -642,6 +645,8 @@ class MemberList final : public Object<MemberList, IDDMemberList>, public Base {
 public:
     explicit MemberList(Context* ctx) : Base(ctx, "MemberList") {}
     HRESULT ZEB_CALL Add(IDDMember* member) noexcept override;
+    HRESULT ZEB_CALL get_Count(std::int32_t* out) noexcept override;
+    HRESULT ZEB_CALL get_Item(std::int32_t index, IDDMember** out) noexcept override;
     json toJson() const override { return list_.toJson(); }
     const std::vector<Ptr<IDDMember>>& items() const { return list_.items(); }
 

@@ -525,3 +525,58 @@ TEST(MethodDialogs, TerminalUserAcknowledgesKeepsAnswersAndAborts) {
 }
 
 }  // namespace
+
+namespace {
+
+// An item array that is not one of the kernel's own objects: only its
+// interface tells its name.
+class ForeignArray final : public Object<ForeignArray, IDDItemArray> {
+public:
+    explicit ForeignArray(Ptr<IDDItemRef> ref) : ref_(std::move(ref)) {}
+    HRESULT ZEB_CALL putref_Ref(IDDItemRef*) noexcept override { return E_NOTIMPL; }
+    HRESULT ZEB_CALL get_Ref(IDDItemRef** out) noexcept override {
+        *out = ref_.get();
+        ref_->AddRef();
+        return S_OK;
+    }
+    HRESULT ZEB_CALL get_Item(IDDItem**) noexcept override { return E_NOTIMPL; }
+    HRESULT ZEB_CALL put_Help(Str) noexcept override { return E_NOTIMPL; }
+    HRESULT ZEB_CALL putref_Elements(IDDArrayElementList*) noexcept override { return E_NOTIMPL; }
+    HRESULT ZEB_CALL get_Elements(IDDArrayElementList**) noexcept override { return E_NOTIMPL; }
+
+private:
+    Ptr<IDDItemRef> ref_;
+};
+
+TEST(KernelResolution, ReadsWhatItIsHandedThroughItsInterfacesOnly) {
+    test::Loaded f;
+    auto ref = ref::make<ref::ItemRef>(f.kernel.context());
+    ref->init("arrVarParams1SubIdx1", kKindArray);
+    auto foreign = makeObject<ForeignArray>(Ptr<IDDItemRef>(ref.get()));
+    f.kernel.recorder().clear();
+    Ptr<IDDItem> found;
+    ASSERT_EQ(f.kernel.kernel()->ResolveElement(foreign.get(), Var::i2(2916).raw(), found.put()), S_OK);
+    ASSERT_TRUE(found);
+    Ptr<IDDItemRef> target;
+    ASSERT_EQ(found->get_Ref(target.put()), S_OK);
+    EXPECT_EQ(ref::keyOf(target.get()).name, "CURROUTPASSIGN");
+    // The component's calls while the kernel computes the array are
+    // recorded; the kernel's own reads of what it was handed are not.
+    EXPECT_FALSE(f.lines(".put_Index(").empty());
+    for (const char* read : {".get_Index", ".get_Count", "ArrayElementList#"})
+        for (const auto& l : f.lines(read))
+            if (l.find(".Add(") == std::string::npos && l.find(".putref_") == std::string::npos) ADD_FAILURE() << "recorded a read of the kernel's own: " << l;
+
+    // Members the same way, on the kernel's own collection.
+    Ptr<IUnknown> obj = f.kernel.freshObject(kKindCollection, "DTMData");
+    Ptr<IDDItemCollection> dtm = obj.as<IDDItemCollection>();
+    Ptr<IDDItem> member;
+    ASSERT_EQ(f.kernel.kernel()->ResolveMember(dtm.get(), str("ADDRESSNr"), member.put()), S_OK);
+    ASSERT_TRUE(member);
+    ASSERT_EQ(member->get_Ref(target.put()), S_OK);
+    EXPECT_EQ(ref::keyOf(target.get()).name, "polling_address");
+    ASSERT_EQ(f.kernel.kernel()->ResolveMember(dtm.get(), str("addressnr"), member.put()), S_OK);
+    EXPECT_FALSE(member) << "member names compare exactly";
+}
+
+}  // namespace

@@ -249,25 +249,23 @@ private:
         return d;
     }
 
+    // A new row with its value, description and help, added to the type.
+    static void addRow(IDDTypeSpec* ts, std::int32_t value, const char* description, const char* help) {
+        Ptr<IDDEnumValue> row = create<IDDEnumValue>();
+        ck(row->put_Value(value));
+        ck(row->put_Description(str(description)));
+        ck(row->put_Help(str(help)));
+        ck(ts->AddEnumValue(value, row.get()));
+    }
+
     void rows(IDDTypeSpec* ts) {
         const TypeDef& t = def_.type;
         bool offered = true;
         for (const EnumRow& r : t.rows) {
             if (!r.with_previous) offered = !r.when || r.when(reader_);
-            if (!offered) continue;
-            Ptr<IDDEnumValue> row = create<IDDEnumValue>();
-            ck(row->put_Value(r.value));
-            ck(row->put_Description(str(r.description)));
-            ck(row->put_Help(str(r.help ? r.help : "")));
-            ck(ts->AddEnumValue(r.value, row.get()));
+            if (offered) addRow(ts, r.value, r.description, r.help ? r.help : "");
         }
-        for (const UnitCode& c : t.unit_rows) {
-            Ptr<IDDEnumValue> row = create<IDDEnumValue>();
-            ck(row->put_Value(c.code));
-            ck(row->put_Description(str(c.text)));
-            ck(row->put_Help(str("")));
-            ck(ts->AddEnumValue(c.code, row.get()));
-        }
+        for (const UnitCode& c : t.unit_rows) addRow(ts, c.code, c.text, "");
         for (std::int32_t value : t.copy_values) {
             Ptr<IDDEnumValue> row = create<IDDEnumValue>();
             ck(row->put_Value(value));

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
+#include <unordered_map>
 
 
 namespace zeb::ref {
@@ -137,7 +139,72 @@ void Base::recordResult(std::string_view member, const std::string& args, const 
     ctx_->recorder->add(std::move(line));
 }
 
-Base* baseOf(IUnknown* unk) { return unk ? dynamic_cast<Base*>(unk) : nullptr; }
+namespace own {
+namespace {
+struct Entry {
+    Base* base;
+    const void* type;
+    void* typed;
+};
+struct Table {
+    std::mutex lock;
+    std::unordered_map<IUnknown*, Entry> entries;
+};
+Table& table() {
+    static Table t;
+    return t;
+}
+// The identity of unk: what it answers for IUnknown (no reference kept).
+IUnknown* identityOf(IUnknown* unk) {
+    if (!unk) return nullptr;
+    void* id = nullptr;
+    if (failed(unk->QueryInterface(IID_IUnknown, &id)) || !id) return nullptr;
+    auto* p = static_cast<IUnknown*>(id);
+    p->Release();
+    return p;
+}
+const Entry* lookup(Table& t, IUnknown* id) {
+    auto it = t.entries.find(id);
+    return it == t.entries.end() ? nullptr : &it->second;
+}
+}  // namespace
+
+void add(IUnknown* id, Base* base, const void* type, void* typed) {
+    Table& t = table();
+    std::lock_guard<std::mutex> g(t.lock);
+    t.entries[id] = Entry{base, type, typed};
+}
+
+void remove(IUnknown* id) {
+    Table& t = table();
+    std::lock_guard<std::mutex> g(t.lock);
+    t.entries.erase(id);
+}
+
+Base* find(IUnknown* unk) {
+    IUnknown* id = identityOf(unk);
+    if (!id) return nullptr;
+    Table& t = table();
+    std::lock_guard<std::mutex> g(t.lock);
+    const Entry* e = lookup(t, id);
+    return e ? e->base : nullptr;
+}
+
+void* findTyped(IUnknown* unk, const void* type) {
+    IUnknown* id = identityOf(unk);
+    if (!id) return nullptr;
+    Table& t = table();
+    std::lock_guard<std::mutex> g(t.lock);
+    const Entry* e = lookup(t, id);
+    return e && e->type == type ? e->typed : nullptr;
+}
+}  // namespace own
+
+Base::~Base() {
+    if (identity_) own::remove(identity_);
+}
+
+Base* baseOf(IUnknown* unk) { return own::find(unk); }
 
 std::string tagOf(IUnknown* unk) {
     if (!unk) return "nothing";
@@ -184,7 +251,7 @@ json ItemRef::toJson() const { return json{{"name", name_}, {"kind", kind_}}; }
 
 RefKey keyOf(IDDItemRef* ref) {
     if (!ref) return {};
-    if (auto* ours = dynamic_cast<ItemRef*>(ref)) return {ours->name(), ours->kind()};
+    if (ItemRef* own = ownAs<ItemRef>(ref)) return {own->name(), own->kind()};
     RefKey k;
     Text name;
     if (succeeded(ref->get_Name(name.put()))) k.name = name.str();

@@ -29,6 +29,27 @@ class MethodRun;
 
 // What every object of this kernel shares: where calls are recorded, where
 // variable values live, and the method run in progress (if any).
+class Base;
+
+// The kernel's own objects, found by the identity they answer with for
+// IUnknown. An object handed back by the component is only ever seen through
+// its interfaces: the kernel recognises the ones it made by identity, as a
+// kernel keeps its objects in its own tables, and treats any other as
+// foreign. One table for the process, so that kernels on several threads
+// share it safely.
+namespace own {
+template <class T>
+const void* typeKey() {
+    static const char key = 0;
+    return &key;
+}
+void add(IUnknown* id, Base* base, const void* type, void* typed);
+void remove(IUnknown* id);
+// The object behind unk if this process's kernels made it, else nullptr.
+Base* find(IUnknown* unk);
+void* findTyped(IUnknown* unk, const void* type);
+}  // namespace own
+
 struct Context {
     Recorder* recorder = nullptr;
     Values* values = nullptr;
@@ -41,8 +62,10 @@ public:
     explicit Base(Context* ctx, std::string cls) : ctx_(ctx), cls_(std::move(cls)) {
         serial_ = ctx_ && ctx_->recorder ? ctx_->recorder->nextSerial() : 0;
     }
-    virtual ~Base() = default;
+    virtual ~Base();
     Context* context() const { return ctx_; }
+    // The identity under which the kernel's own table knows this object.
+    void setIdentity(IUnknown* id) { identity_ = id; }
     // "Variable(tag)" once the object names an item, else "TypeSpec#12".
     std::string tag() const;
     void setLabelName(std::string name) { named_ = std::move(name); }
@@ -74,10 +97,16 @@ private:
     std::string cls_;
     std::string named_;
     std::uint64_t serial_ = 0;
+    IUnknown* identity_ = nullptr;
 };
 
-// The kernel-side view of any object: its Base, if it is one of ours.
+// The kernel-side view of any object: its Base, if a kernel made it (looked
+// up by identity, never by looking inside the object), else nullptr.
 Base* baseOf(IUnknown* unk);
+template <class T>
+T* ownAs(IUnknown* unk) {
+    return static_cast<T*>(own::findTyped(unk, own::typeKey<T>()));
+}
 std::string tagOf(IUnknown* unk);  // "nothing" for nullptr
 json jsonOf(IUnknown* unk);        // null for nullptr
 // A value as exported: whole numbers as integers, reals as numbers, texts as
@@ -695,7 +724,11 @@ public:
 // Creates one of our objects directly (kernel side).
 template <class T>
 Ptr<T> make(Context* ctx) {
-    return makeObject<T>(ctx);
+    Ptr<T> obj = makeObject<T>(ctx);
+    IUnknown* id = obj->primary();
+    own::add(id, obj.get(), own::typeKey<T>(), obj.get());
+    obj->setIdentity(id);
+    return obj;
 }
 
 }  // namespace zeb::ref

@@ -96,7 +96,7 @@ json BitEnumValue::toJson() const {
             o["status_classes"] = nullptr;
         } else {
             o["status_classes"] = jsonOf(status_->get());
-            auto* set = dynamic_cast<StatusClassSet*>(status_->get());
+            auto* set = ownAs<StatusClassSet>(status_->get());
             json outs = set ? set->outputsJson() : json();
             if (!outs.is_null()) o["output_classes"] = outs;
         }
@@ -222,7 +222,7 @@ json TypeSpec::toJson() const {
         o["bit_enum"] = rows;
     }
     if (indexedArray_) {
-        auto* array = dynamic_cast<ItemArray*>(indexedArray_->get());
+        auto* array = ownAs<ItemArray>(indexedArray_->get());
         o["indexed_array"] = array ? json(array->key().name) : json(nullptr);
     }
     if (indexValues_) o["index_values"] = jsonOf(indexValues_->get());
@@ -232,7 +232,7 @@ json TypeSpec::toJson() const {
 Variable::Variable(Context* ctx)
     : ItemBase(ctx, "Variable"), classes_(make<VarClassFlags>(ctx)), type_(make<TypeSpec>(ctx)) {}
 
-TypeSpec* Variable::typeSpec() const { return dynamic_cast<TypeSpec*>(type_.get()); }
+TypeSpec* Variable::typeSpec() const { return ownAs<TypeSpec>(type_.get()); }
 
 HRESULT Variable::put_Valid(Bool16 valid) noexcept {
     if (recording()) record("put_Valid", fmtBool(valid));

@@ -548,6 +548,38 @@ private:
     Ptr<IDDItemRef> ref_;
 };
 
+// An item reference that is not the kernel's own: it answers through its
+// interface only.
+class ForeignRef final : public Object<ForeignRef, IDDItemRef> {
+public:
+    HRESULT ZEB_CALL Init(Str, std::int32_t) noexcept override { return E_NOTIMPL; }
+    HRESULT ZEB_CALL get_Name(BStr* out) noexcept override {
+        *out = allocText("HMIDAMPING");
+        return S_OK;
+    }
+    HRESULT ZEB_CALL get_Kind(std::int32_t* out) noexcept override {
+        *out = kKindVariable;
+        return S_OK;
+    }
+};
+
+TEST(KernelResolution, KnowsItsOwnObjectsByIdentityAndNothingElse) {
+    test::Loaded f;
+    auto own = ref::make<ref::ItemRef>(f.kernel.context());
+    own->init("CURROUTPASSIGN", kKindVariable);
+    // Any interface pointer of the kernel's own object leads back to it.
+    Ptr<IUnknown> asUnknown = Ptr<IDDItemRef>(own.get()).as<IUnknown>();
+    EXPECT_EQ(ref::baseOf(asUnknown.get()), static_cast<ref::Base*>(own.get()));
+    EXPECT_EQ(ref::ownAs<ref::ItemRef>(asUnknown.get()), own.get());
+    EXPECT_EQ(ref::ownAs<ref::TypeSpec>(asUnknown.get()), nullptr) << "an object is found only as what it is";
+
+    auto foreign = makeObject<ForeignRef>();
+    EXPECT_EQ(ref::baseOf(foreign.get()), nullptr);
+    EXPECT_EQ(ref::jsonOf(foreign.get()), nlohmann::json("foreign object"));
+    EXPECT_EQ(ref::keyOf(foreign.get()).name, "HMIDAMPING") << "read through its interface";
+    EXPECT_EQ(ref::keyOf(foreign.get()).kind, kKindVariable);
+}
+
 TEST(KernelResolution, ReadsWhatItIsHandedThroughItsInterfacesOnly) {
     test::Loaded f;
     auto ref = ref::make<ref::ItemRef>(f.kernel.context());

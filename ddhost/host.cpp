@@ -49,11 +49,21 @@ Var toValue(const json& v, const std::string& what) {
 
 json fromValue(const Var& v) { return ref::valueJson(v); }
 
+#ifndef ZEB_SERVERS_FROM_BINDIR
+#define ZEB_SERVERS_FROM_BINDIR "."
+#endif
+
 std::filesystem::path defaultComponentPath() {
     std::error_code ec;
     auto self = std::filesystem::read_symlink("/proc/self/exe", ec);
     if (ec) throw Failure("cannot find this program's folder: " + ec.message());
-    return self.parent_path() / "libZEBTVS_H7E2A0401.so";
+    // In the build tree the component lies beside ddhost; installed, in the
+    // folder of in-process servers, at the same place relative to ddhost's.
+    const char* name = "libZEBTVS_H7E2A0401.so";
+    auto beside = self.parent_path() / name;
+    auto installed = (self.parent_path() / ZEB_SERVERS_FROM_BINDIR / name).lexically_normal();
+    if (std::filesystem::exists(beside, ec) || !std::filesystem::exists(installed, ec)) return beside;
+    return installed;
 }
 
 namespace {

@@ -75,7 +75,8 @@ private:
     Ptr<IClassFactory> factory_;
 };
 
-// The component built beside this program.
+// The component beside this program (the build tree), else the one in the
+// installed folder of in-process servers.
 std::filesystem::path defaultComponentPath();
 std::string describe(const ComError& e);
 std::string hexCode(HRESULT hr);  // "0x80070057"

@@ -132,7 +132,8 @@ int main(int argc, char** argv) {
         } else if (registerCmd->parsed()) {
             auto lib = libraryArgument(o);
             callRegistrationEntry(lib, "DllRegisterServer");
-            std::cout << "registered " << std::filesystem::canonical(lib).string() << '\n';
+            // The name the registration wrote (the soname link), which is what hosts load.
+            std::cout << "registered " << libraryOf(Source{}).string() << '\n';
         } else if (unregisterCmd->parsed()) {
             auto lib = libraryArgument(o);
             callRegistrationEntry(lib, "DllUnregisterServer");

@@ -29,12 +29,16 @@ enum ItemKind : std::int32_t {
     kKindCollection = 9,
 };
 
+// A reference to an item: its name and kind code. The component makes a fresh
+// one (through the kernel's class) for every registration, lookup and list
+// entry; the kernel must keep what Init stored and answer it unchanged.
 struct IDDItemRef : IUnknown {
     virtual HRESULT ZEB_CALL Init(Str name, std::int32_t kind) noexcept = 0;
     virtual HRESULT ZEB_CALL get_Name(BStr* out) noexcept = 0;
     virtual HRESULT ZEB_CALL get_Kind(std::int32_t* out) noexcept = 0;
 };
 
+// The command list, relation list, method action lists and abort list.
 // A list of item references. Add with position 0 appends; with position 1 it
 // puts the entry in front of the first one.
 struct IDDItemRefList : IUnknown {
@@ -43,6 +47,9 @@ struct IDDItemRefList : IUnknown {
     virtual HRESULT ZEB_CALL get_Item(std::int32_t index, IDDItemRef** out) noexcept = 0;  // 0-based
 };
 
+// The generic view of a registered item, as the item table holds it: its
+// reference, and the item seen as a variable, method, item array or
+// collection (the view of another kind fails).
 struct IDDItem : IUnknown {
     virtual HRESULT ZEB_CALL get_Ref(IDDItemRef** out) noexcept = 0;
     virtual HRESULT ZEB_CALL get_AsVariable(IDDVariable** out) noexcept = 0;
@@ -51,21 +58,30 @@ struct IDDItem : IUnknown {
     virtual HRESULT ZEB_CALL get_AsCollection(IDDItemCollection** out) noexcept = 0;
 };
 
+// The kernel's table of registered items: Init… adds every item's view; the
+// component looks items up by reference (name and kind).
 struct IDDItemTable : IUnknown {
     virtual HRESULT ZEB_CALL Add(IDDItem* item) noexcept = 0;
     virtual HRESULT ZEB_CALL Lookup(IDDItemRef* ref, IDDItem** out) noexcept = 0;
 };
 
+// The diagnostic texts for the user: the component appends a text when a
+// reference inside a command, menu or item array does not resolve.
 struct IDDMessageList : IUnknown {
     virtual HRESULT ZEB_CALL Add(Str text) noexcept = 0;
 };
 
+// The kernel's component model, passed to every Init… and Compute… call: its
+// item table, its message list, and the method context of a running method.
 struct IDDModelHost : IUnknown {
     virtual HRESULT ZEB_CALL get_Items(IDDItemTable** out) noexcept = 0;
     virtual HRESULT ZEB_CALL get_Messages(IDDMessageList** out) noexcept = 0;
     virtual HRESULT ZEB_CALL MethodContext(IUnknown* obj, Str name, IDDMethodContext** out) noexcept = 0;
 };
 
+// Resolution of items by reference, passed to every Compute… call: the
+// component reads other variables' values through ResolveVariable (anew for
+// every comparison) and binds array elements and collection members.
 struct IDDKernel : IUnknown {
     virtual HRESULT ZEB_CALL ResolveVariable(IDDItemRef* ref, IDDVariable** out) noexcept = 0;
     virtual HRESULT ZEB_CALL ResolveArray(IDDItemRef* ref, IDDItemArray** out) noexcept = 0;
@@ -79,11 +95,14 @@ struct IDDKernel : IUnknown {
 
 // ---- variables -------------------------------------------------------------
 
+// A variable's class flags (by index): the categories the kernel files the
+// variable under.
 struct IDDVarClassFlags : IUnknown {
     virtual HRESULT ZEB_CALL put_Flag(std::int32_t index, Bool16 value) noexcept = 0;
     virtual HRESULT ZEB_CALL get_Flag(std::int32_t index, Bool16* out) noexcept = 0;
 };
 
+// One row of an enumeration: its value, description and help.
 struct IDDEnumValue : IUnknown {
     virtual HRESULT ZEB_CALL put_Value(std::int32_t value) noexcept = 0;
     virtual HRESULT ZEB_CALL get_Value(std::int32_t* out) noexcept = 0;
@@ -92,21 +111,26 @@ struct IDDEnumValue : IUnknown {
     virtual HRESULT ZEB_CALL put_Help(Str text) noexcept = 0;
 };
 
+// One output class of a status bit: a kind and its flags.
 struct IDDOutputClass : IUnknown {
     virtual HRESULT ZEB_CALL put_Kind(std::int32_t kind) noexcept = 0;
     virtual HRESULT ZEB_CALL put_Flag(std::int32_t index, Bool16 value) noexcept = 0;
 };
 
+// The output classes of a bit-enumeration row's status classes.
 struct IDDOutputClassList : IUnknown {
     virtual HRESULT ZEB_CALL Add(IDDOutputClass* item) noexcept = 0;
 };
 
+// The status classes of a bit-enumeration row: flags and output classes.
 struct IDDStatusClassSet : IUnknown {
     virtual HRESULT ZEB_CALL put_Flag(std::int32_t index, Bool16 value) noexcept = 0;
     virtual HRESULT ZEB_CALL putref_OutputClasses(IDDOutputClassList* list) noexcept = 0;
     virtual HRESULT ZEB_CALL get_OutputClasses(IDDOutputClassList** out) noexcept = 0;
 };
 
+// One row of a bit enumeration: its mask, texts, an action method, class
+// flags and status classes.
 struct IDDBitEnumValue : IUnknown {
     virtual HRESULT ZEB_CALL put_Mask(std::int32_t mask) noexcept = 0;
     virtual HRESULT ZEB_CALL put_Description(Str text) noexcept = 0;
@@ -117,11 +141,16 @@ struct IDDBitEnumValue : IUnknown {
     virtual HRESULT ZEB_CALL get_StatusClasses(IDDStatusClassSet** out) noexcept = 0;
 };
 
+// A list of values, e.g. the index values of an index variable.
 struct IDDValueList : IUnknown {
     virtual HRESULT ZEB_CALL Add(const Variant& value) noexcept = 0;
     virtual HRESULT ZEB_CALL get_Count(std::int32_t* out) noexcept = 0;
 };
 
+// A variable's type: type code and size, scaling, display and edit formats,
+// ranges, enumeration and bit-enumeration rows, and for index variables the
+// item array and index values. Code-table variables' rows are read back
+// through get_EnumValue.
 struct IDDTypeSpec : IUnknown {
     virtual HRESULT ZEB_CALL put_TypeCode(std::int32_t code) noexcept = 0;
     virtual HRESULT ZEB_CALL get_TypeCode(std::int32_t* out) noexcept = 0;
@@ -144,6 +173,8 @@ struct IDDTypeSpec : IUnknown {
     virtual HRESULT ZEB_CALL get_IndexValues(IDDValueList** out) noexcept = 0;
 };
 
+// A variable: the component fills label, help, unit text, handling, validity,
+// type and method action lists; the kernel holds its current value (Value).
 struct IDDVariable : IUnknown {
     virtual HRESULT ZEB_CALL putref_Ref(IDDItemRef* ref) noexcept = 0;
     virtual HRESULT ZEB_CALL get_Ref(IDDItemRef** out) noexcept = 0;
@@ -166,6 +197,8 @@ struct IDDVariable : IUnknown {
 
 // ---- commands --------------------------------------------------------------
 
+// One field of a transaction's request or reply: a constant or a variable
+// reference, with mask and index/info marks.
 struct IDDDataItem : IUnknown {
     virtual HRESULT ZEB_CALL put_ItemType(std::int32_t* type) noexcept = 0;
     virtual HRESULT ZEB_CALL put_Constant(const Variant& value) noexcept = 0;
@@ -175,10 +208,13 @@ struct IDDDataItem : IUnknown {
     virtual HRESULT ZEB_CALL put_IsInfo(Bool16 value) noexcept = 0;
 };
 
+// A transaction's request or reply fields; Add with position 1 places the
+// field in front, so fields are added last first.
 struct IDDDataItemList : IUnknown {
     virtual HRESULT ZEB_CALL Add(IDDDataItem* item, std::int32_t* position, std::int32_t* position2) noexcept = 0;
 };
 
+// One transaction of a command: its number, request and reply fields.
 struct IDDTransaction : IUnknown {
     virtual HRESULT ZEB_CALL put_Number(std::int16_t number) noexcept = 0;
     virtual HRESULT ZEB_CALL putref_Request(IDDDataItemList* list) noexcept = 0;
@@ -187,10 +223,12 @@ struct IDDTransaction : IUnknown {
     virtual HRESULT ZEB_CALL get_Reply(IDDDataItemList** out) noexcept = 0;
 };
 
+// The transactions of a command.
 struct IDDTransactionList : IUnknown {
     virtual HRESULT ZEB_CALL Add(IDDTransaction* transaction) noexcept = 0;
 };
 
+// One response code of a command: code, type, description and help.
 struct IDDResponseCode : IUnknown {
     virtual HRESULT ZEB_CALL put_Code(std::int16_t code) noexcept = 0;
     virtual HRESULT ZEB_CALL put_Type(std::int32_t type) noexcept = 0;
@@ -198,10 +236,13 @@ struct IDDResponseCode : IUnknown {
     virtual HRESULT ZEB_CALL put_Help(Str text) noexcept = 0;
 };
 
+// The response codes of a command.
 struct IDDResponseCodeList : IUnknown {
     virtual HRESULT ZEB_CALL Add(IDDResponseCode* code) noexcept = 0;
 };
 
+// A HART command: number, operation, transactions and response codes, as
+// the kernel uses them to talk to the device.
 struct IDDHartCommand : IUnknown {
     virtual HRESULT ZEB_CALL putref_Ref(IDDItemRef* ref) noexcept = 0;
     virtual HRESULT ZEB_CALL get_Ref(IDDItemRef** out) noexcept = 0;
@@ -215,15 +256,18 @@ struct IDDHartCommand : IUnknown {
 
 // ---- menus -----------------------------------------------------------------
 
+// One entry of a menu: the item it shows and its qualifiers.
 struct IDDMenuItem : IUnknown {
     virtual HRESULT ZEB_CALL putref_Ref(IDDItemRef* ref) noexcept = 0;
     virtual HRESULT ZEB_CALL put_Qualifier(std::int32_t* index, Bool16 value) noexcept = 0;
 };
 
+// The entries of a menu, appended in order (position 0).
 struct IDDMenuItemList : IUnknown {
     virtual HRESULT ZEB_CALL Add(IDDMenuItem* item, std::int32_t* position, std::int32_t* position2) noexcept = 0;
 };
 
+// A menu: its label and entries.
 struct IDDMenu : IUnknown {
     virtual HRESULT ZEB_CALL putref_Ref(IDDItemRef* ref) noexcept = 0;
     virtual HRESULT ZEB_CALL get_Ref(IDDItemRef** out) noexcept = 0;
@@ -235,10 +279,13 @@ struct IDDMenu : IUnknown {
 
 // ---- methods ---------------------------------------------------------------
 
+// A method's class flags (by index).
 struct IDDMethodClassFlags : IUnknown {
     virtual HRESULT ZEB_CALL put_Flag(std::int32_t* index, Bool16 value) noexcept = 0;
 };
 
+// A method: label, help, class flags and validity; its body runs through
+// ExecuteMethodBody.
 struct IDDMethod : IUnknown {
     virtual HRESULT ZEB_CALL putref_Ref(IDDItemRef* ref) noexcept = 0;
     virtual HRESULT ZEB_CALL get_Ref(IDDItemRef** out) noexcept = 0;
@@ -250,6 +297,7 @@ struct IDDMethod : IUnknown {
     virtual HRESULT ZEB_CALL get_Valid(Bool16* out) noexcept = 0;
 };
 
+// The status buffer of Send (a method-local character array).
 // A method-local character array.
 struct IDDStringBuffer : IUnknown {
     virtual HRESULT ZEB_CALL Dimension(std::int32_t size) noexcept = 0;
@@ -258,6 +306,7 @@ struct IDDStringBuffer : IUnknown {
     virtual HRESULT ZEB_CALL Element(std::int32_t index, std::uint8_t* value) noexcept = 0;
 };
 
+// Keyed values: what GetCompilerAttrs returns and a method's locals.
 // The generic keyed collection (compiler attributes, method locals).
 struct IKeyedCollection : IUnknown {
     virtual HRESULT ZEB_CALL Add(const Variant& item, Str key) noexcept = 0;
@@ -266,6 +315,10 @@ struct IKeyedCollection : IUnknown {
     virtual HRESULT ZEB_CALL get_Item(Str key, Variant* out) noexcept = 0;
 };
 
+// The running method's link to the kernel (from IDDModelHost::MethodContext):
+// the builtins through which a method body reads and stores variables, sends
+// commands and transactions, shows texts, prompts for values, keeps its abort
+// list and asks whether the user aborted.
 struct IDDMethodContext : IUnknown {
     virtual HRESULT ZEB_CALL QueryAbort(Bool16* aborted) noexcept = 0;
     virtual HRESULT ZEB_CALL get_AbortMethods(IDDItemRefList** out) noexcept = 0;
@@ -293,6 +346,7 @@ struct IDDMethodContext : IUnknown {
     virtual HRESULT ZEB_CALL BindLocals(IKeyedCollection** locals) noexcept = 0;
 };
 
+// A second interface of the method context (a version number).
 // The context's second interface; the bodies ask for it and never call it.
 struct IDDMethodContextEx : IUnknown {
     virtual HRESULT ZEB_CALL get_Version(std::int32_t* out) noexcept = 0;
@@ -300,10 +354,13 @@ struct IDDMethodContextEx : IUnknown {
 
 // ---- refresh relations -----------------------------------------------------
 
+// The watch list or update list of a refresh relation.
 struct IDDRefList : IUnknown {
     virtual HRESULT ZEB_CALL Add(IDDItemRef* ref) noexcept = 0;
 };
 
+// A refresh relation: when a variable of the watch list changes, the kernel
+// reads the variables of the update list again.
 struct IDDRefreshRelation : IUnknown {
     virtual HRESULT ZEB_CALL putref_Ref(IDDItemRef* ref) noexcept = 0;
     virtual HRESULT ZEB_CALL get_Ref(IDDItemRef** out) noexcept = 0;
@@ -316,6 +373,7 @@ struct IDDRefreshRelation : IUnknown {
 
 // ---- item arrays and collections ---------------------------------------------
 
+// One element of an item array: its index, the item it names, its texts.
 struct IDDArrayElement : IUnknown {
     virtual HRESULT ZEB_CALL put_Index(std::int16_t index) noexcept = 0;
     virtual HRESULT ZEB_CALL get_Index(std::int16_t* out) noexcept = 0;
@@ -326,12 +384,14 @@ struct IDDArrayElement : IUnknown {
     virtual HRESULT ZEB_CALL get_Ref(IDDItemRef** out) noexcept = 0;
 };
 
+// The elements of an item array; the kernel reads them to resolve elements.
 struct IDDArrayElementList : IUnknown {
     virtual HRESULT ZEB_CALL Add(IDDArrayElement* element, std::int32_t* position, std::int32_t* position2) noexcept = 0;
     virtual HRESULT ZEB_CALL get_Count(std::int32_t* out) noexcept = 0;
     virtual HRESULT ZEB_CALL get_Item(std::int32_t index, IDDArrayElement** out) noexcept = 0;  // 0-based
 };
 
+// An item array: a parameter table whose elements name items by index.
 struct IDDItemArray : IUnknown {
     virtual HRESULT ZEB_CALL putref_Ref(IDDItemRef* ref) noexcept = 0;
     virtual HRESULT ZEB_CALL get_Ref(IDDItemRef** out) noexcept = 0;
@@ -341,6 +401,7 @@ struct IDDItemArray : IUnknown {
     virtual HRESULT ZEB_CALL get_Elements(IDDArrayElementList** out) noexcept = 0;
 };
 
+// One member of a collection: its name, the item it names, its texts.
 struct IDDMember : IUnknown {
     virtual HRESULT ZEB_CALL put_Name(Str name) noexcept = 0;
     virtual HRESULT ZEB_CALL putref_Ref(IDDItemRef* ref) noexcept = 0;
@@ -351,6 +412,7 @@ struct IDDMember : IUnknown {
     virtual HRESULT ZEB_CALL get_Ref(IDDItemRef** out) noexcept = 0;
 };
 
+// The members of a collection.
 struct IDDMemberList : IUnknown {
     virtual HRESULT ZEB_CALL Add(IDDMember* member) noexcept = 0;
     // What the kernel reads to resolve a member (the component never does).
@@ -358,6 +420,7 @@ struct IDDMemberList : IUnknown {
     virtual HRESULT ZEB_CALL get_Item(std::int32_t index, IDDMember** out) noexcept = 0;  // 0-based
 };
 
+// A collection: a label and named members.
 struct IDDItemCollection : IUnknown {
     virtual HRESULT ZEB_CALL putref_Ref(IDDItemRef* ref) noexcept = 0;
     virtual HRESULT ZEB_CALL get_Ref(IDDItemRef** out) noexcept = 0;
@@ -369,6 +432,7 @@ struct IDDItemCollection : IUnknown {
 
 // ---- pictures --------------------------------------------------------------
 
+// An icon of the identity class (DeviceIcon, ManufacturerIcon).
 // A bitmap: rows top to bottom, pixels as blue, green, red bytes (24 bits per
 // pixel), no padding.
 struct IPicture : IUnknown {
@@ -381,6 +445,11 @@ struct IPicture : IUnknown {
 
 // ---- the component's own interfaces -------------------------------------------
 
+// The component's data model (class DDDataModel): GetCompilerAttrs; the
+// Init… members, which register the items of one kind each; the Compute…
+// members, which fill the kernel's object of one item by name (names no
+// handler knows leave it unchanged); and ExecuteMethodBody, which runs one
+// method body.
 struct IDDDataModel : IUnknown {
     virtual HRESULT ZEB_CALL GetCompilerAttrs(IKeyedCollection** out) noexcept = 0;
     virtual HRESULT ZEB_CALL InitVariables(IDDModelHost* model, IDDItemRefList* commands, IDDItemRefList* relations) noexcept = 0;
@@ -409,6 +478,8 @@ struct IDDDataModel : IUnknown {
     virtual HRESULT ZEB_CALL ComputeVarValidity(IDDKernel* kernel, IDDModelHost* model, Str name, IUnknown** obj, Bool16* valid) noexcept = 0;
 };
 
+// The component's identity (class KernelInformation): names, version,
+// folder, icons and the menus behind the kernel's standard menu commands.
 struct IKernelInformation : IUnknown {
     virtual HRESULT ZEB_CALL get_ServerName(BStr* out) noexcept = 0;
     virtual HRESULT ZEB_CALL get_ServerPath(BStr* out) noexcept = 0;

@@ -8,6 +8,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   nlohmann-json3-dev libcli11-dev libpng-dev
   binutils python3
+  clang-format dpkg-dev file
 )
 
 missing=()

@@ -38,9 +38,25 @@ struct Entry {
     std::string key, name, value;
 };
 
+// The library file carries its full version (libX.so.1.4.188) and the next
+// version removes it; the soname link (libX.so.1), which the next compatible
+// version moves onto itself, is the name to register. Without a soname link
+// beside the file that leads to this very file, the unversioned link will do,
+// else the file itself.
+std::string registeredPath() {
+    namespace fs = std::filesystem;
+    const fs::path file = libraryPath();
+    for (const char* name : {ZEB_COMPONENT_SONAME, ZEB_COMPONENT_LINKNAME}) {
+        const fs::path link = file.parent_path() / name;
+        std::error_code ec;
+        if (fs::equivalent(link, file, ec) && !ec) return link.string();
+    }
+    return file.string();
+}
+
 std::vector<Entry> entries() {
-    const std::string path = libraryPath();
-    const std::string folder = std::filesystem::path(path).parent_path().string();
+    const std::string path = registeredPath();
+    const std::string folder = std::filesystem::path(libraryPath()).parent_path().string();
     const std::string lib = guidText(LIBID_Component);
     std::vector<Entry> out = {
         {"TypeLib\\" + lib + "\\1.0", "", std::string(kProject)},

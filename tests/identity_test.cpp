@@ -197,7 +197,9 @@ TEST(Registration, RegisterLoadByProgIdExportAndUnregister) {
     ASSERT_EQ(status, 0);
     auto doc = nlohmann::json::parse(std::ifstream(reg));
     const std::string canonical = std::filesystem::canonical(kLib).string();
-    EXPECT_EQ(doc["CLSID\\{5A454254-4832-4A01-8E2A-0401C0110302}\\InprocServer32"][""], canonical);
+    // The soname link beside the library file, not the file itself.
+    const std::string soname = (std::filesystem::path(canonical).parent_path() / "libZEBTVS_H7E2A0401.so.1").string();
+    EXPECT_EQ(doc["CLSID\\{5A454254-4832-4A01-8E2A-0401C0110302}\\InprocServer32"][""], soname);
     EXPECT_EQ(doc["CLSID\\{5A454254-4832-4A01-8E2A-0401C0110302}\\InprocServer32"]["ThreadingModel"], "Apartment");
     EXPECT_EQ(doc["ZEBTVS_H7E2A0401.DDDataModel\\CLSID"][""], "{5A454254-4832-4A01-8E2A-0401C0110302}");
     EXPECT_EQ(doc["ZEBTVS_H7E2A0401.KernelInformation\\CLSID"][""], "{5A454254-4832-4A01-8E2A-0401C0110301}");
@@ -219,6 +221,58 @@ TEST(Registration, RegisterLoadByProgIdExportAndUnregister) {
     }
     EXPECT_EQ(doc["CLSID\\{11111111-2222-3333-4444-555555555555}\\InprocServer32"][""], "/opt/other.so");
     EXPECT_EQ(doc["Other.Server\\CLSID"][""], "{11111111-2222-3333-4444-555555555555}");
+}
+
+// Registration names the library by the link that an upgrade keeps: the
+// soname link when it leads to the registering file, else the unversioned
+// link, else the file itself.
+TEST(Registration, NamesTheLinkThatOutlivesAnUpgrade) {
+    namespace fs = std::filesystem;
+    const std::string file = "libZEBTVS_H7E2A0401.so.1.4.188";
+    const std::string soname = "libZEBTVS_H7E2A0401.so.1", plain = "libZEBTVS_H7E2A0401.so";
+    struct Case {
+        const char* what;
+        std::vector<std::pair<std::string, std::string>> links;  // link -> target
+        std::string load, expected;
+    };
+    const Case cases[] = {
+        {"installed links", {{soname, file}, {plain, soname}}, plain, soname},
+        {"loaded through the soname link", {{soname, file}}, soname, soname},
+        {"only the unversioned link", {{plain, file}}, plain, plain},
+        {"no link", {}, file, file},
+        {"soname link to another version", {{soname, "libZEBTVS_H7E2A0401.so.1.4.187"}, {plain, file}}, file, plain},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        const std::string reg = (dir.path / "registry.json").string();
+        fs::copy_file(kLib, dir.path / file);
+        fs::copy_file(kLib, dir.path / "libZEBTVS_H7E2A0401.so.1.4.187");
+        for (const auto& [link, target] : c.links) fs::create_symlink(target, dir.path / link);
+        int status = -1;
+        std::string out = run("ZEB_REGISTRY='" + reg + "' '" + kHost + "' register '" + (dir.path / c.load).string() + "' 2>&1", &status);
+        ASSERT_EQ(status, 0) << out;
+        auto doc = nlohmann::json::parse(std::ifstream(reg));
+        EXPECT_EQ(doc["CLSID\\{5A454254-4832-4A01-8E2A-0401C0110302}\\InprocServer32"][""], (dir.path / c.expected).string());
+        EXPECT_EQ(doc["CLSID\\{5A454254-4832-4A01-8E2A-0401C0110301}\\InprocServer32"][""], (dir.path / c.expected).string());
+    }
+
+    // An upgrade replaces the file and moves the soname link onto the new one;
+    // the classes still load by programmatic identifier.
+    TempDir dir;
+    const std::string reg = (dir.path / "registry.json").string();
+    fs::copy_file(kLib, dir.path / file);
+    fs::create_symlink(file, dir.path / soname);
+    int status = -1;
+    run("ZEB_REGISTRY='" + reg + "' '" + kHost + "' register '" + (dir.path / soname).string() + "'", &status);
+    ASSERT_EQ(status, 0);
+    fs::remove(dir.path / soname);
+    fs::remove(dir.path / file);
+    fs::copy_file(kLib, dir.path / "libZEBTVS_H7E2A0401.so.1.4.189");
+    fs::create_symlink("libZEBTVS_H7E2A0401.so.1.4.189", dir.path / soname);
+    std::string out = run("ZEB_REGISTRY='" + reg + "' '" + kHost + "' identity 2>&1", &status);
+    EXPECT_EQ(status, 0) << out;
+    EXPECT_NE(out.find("Velqor / 40 / V1.05.0x"), std::string::npos) << out;
 }
 
 TEST(Registration, CorruptRegistryIsReportedAndKept) {

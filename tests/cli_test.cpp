@@ -79,10 +79,12 @@ TEST_F(Ddhost, UsageErrorsExitWithTwoAndSuggest) {
 
 TEST_F(Ddhost, FailuresPrintNothingOnStdout) {
     fs::path notFolder = file("icons", "a file, not a folder");
-    Result icons = run({"identity", "--icons", (notFolder / "sub").string()});
-    EXPECT_EQ(icons.exit, 1);
-    EXPECT_EQ(icons.out, "");
-    EXPECT_EQ(lines(icons.err), 1u) << icons.err;
+    for (const fs::path& icons : {notFolder, notFolder / "sub"}) {
+        Result r = run({"identity", "--icons", icons.string()});
+        EXPECT_EQ(r.exit, 1);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(lines(r.err), 1u) << r.err;
+    }
 
     Result missing = run({"export", "--component", (dir_ / "missing.so").string()});
     EXPECT_EQ(missing.exit, 3);

@@ -184,12 +184,10 @@ Var toValue(const json& v, const std::string& what) {
 json fromValue(const Var& v) { return ref::valueJson(v); }
 
 Var setValue(const std::string& value, const std::string& what) {
-    if (integerLiteral(value) && value.size() > 11) {
-        // Beyond 64 bits the parser would make it a real: one rule for all.
-        json j = json::parse(value, nullptr, false);
-        if (j.is_discarded() || j.is_number_float()) throw UsageError(what + ": " + value + kRange32);
-    }
     json j = json::parse(value, nullptr, false);
+    // Beyond 64 bits the parser makes an integer a real: one rule for all.
+    if (numberLiteral(value) && integerLiteral(value) && (j.is_discarded() || j.is_number_float()))
+        throw UsageError(what + ": " + value + kRange32);
     if (j.is_discarded()) {
         if (numberLiteral(value)) throw UsageError(what + ": " + value + " is beyond the range of a real number");
         return Var::text(value);  // not JSON: the text as written

@@ -128,6 +128,7 @@ TEST_F(Ddhost, ValuesAreJsonElseTextAndMisfitsWarn) {
         {"tag=FT-9", "FT-9", nullptr},
         {"tag=\"FT-9\"", "FT-9", nullptr},
         {"tag=", "", nullptr},
+        {"tag=007", "007", nullptr},
         {"tag=123", 123, "a number where the variable holds a text"},
         {"tag=ABCDEFGHIJKLMNOP", "ABCDEFGHIJKLMNOP", "longer than 8 characters"},
         {"CURROUTPASSIGN=5", 5, nullptr},

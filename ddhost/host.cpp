@@ -7,6 +7,8 @@
 
 #include <unistd.h>
 
+#include "ddhost/codes.h"
+#include "ddhost/registry_view.h"
 #include "runtime/registry.h"
 
 namespace zeb::ddhost {
@@ -24,30 +26,6 @@ std::string describe(const ComError& e) {
     if (!e.source.empty()) out = e.source + ": " + out;
     return out + " (" + hexCode(e.code) + ")";
 }
-
-Var toValue(const json& v, const std::string& what) {
-    switch (v.type()) {
-        case json::value_t::null:
-            return Var::null();
-        case json::value_t::number_integer:
-        case json::value_t::number_unsigned: {
-            if (v.is_number_unsigned() && v.get<std::uint64_t>() > static_cast<std::uint64_t>(INT32_MAX))
-                throw Failure(what + ": " + v.dump() + " does not fit a 32-bit integer");
-            auto n = v.get<std::int64_t>();
-            if (n < INT32_MIN || n > INT32_MAX) throw Failure(what + ": " + v.dump() + " does not fit a 32-bit integer");
-            if (n >= INT16_MIN && n <= INT16_MAX) return Var::i2(static_cast<std::int16_t>(n));
-            return Var::i4(static_cast<std::int32_t>(n));
-        }
-        case json::value_t::number_float:
-            return Var::r8(v.get<double>());
-        case json::value_t::string:
-            return Var::text(v.get<std::string>());
-        default:
-            throw Failure(what + ": the kernel holds integers, reals, texts and null, not " + std::string(v.type_name()));
-    }
-}
-
-json fromValue(const Var& v) { return ref::valueJson(v); }
 
 #ifndef ZEB_SERVERS_FROM_BINDIR
 #define ZEB_SERVERS_FROM_BINDIR "."
@@ -70,9 +48,9 @@ namespace {
 
 std::filesystem::path checkedLibrary(const std::filesystem::path& library) {
     std::error_code ec;
-    if (!std::filesystem::exists(library, ec)) throw Failure("component library not found: " + library.string());
+    if (!std::filesystem::exists(library, ec)) throw LoadFailure("component library not found: " + library.string());
     auto canonical = std::filesystem::canonical(library, ec);
-    if (ec) throw Failure("component library not readable: " + library.string() + ": " + ec.message());
+    if (ec) throw LoadFailure("component library not readable: " + library.string() + ": " + ec.message());
     return canonical;
 }
 
@@ -83,7 +61,7 @@ Guid registeredClass(const char* progId) {
     if (failed(hr)) {
         Text where;
         RtRegLocation(where.put());
-        throw Failure(std::string(progId) + " is not registered in " + where.str() +
+        throw LoadFailure(std::string(progId) + " is not registered in " + where.str() +
                       " (run 'ddhost register', or pass --component PATH)");
     }
     return clsid;
@@ -100,9 +78,10 @@ Ptr<IClassFactory> classFactory(const Source& source, const Guid& clsid, const c
         hr = RtGetClassObjectFromLibrary(str(path), clsid, IID_IClassFactory, reinterpret_cast<void**>(factory.put()));
     } else {
         Guid registered = registeredClass(progId);
+        if (auto library = registeredLibrary(registered)) warnIfNotBeside(progId, *library);
         hr = RtGetClassObject(registered, IID_IClassFactory, reinterpret_cast<void**>(factory.put()));
     }
-    if (failed(hr)) throw Failure(std::string("cannot load ") + progId + ": " + describe(takeError(hr)));
+    if (failed(hr)) throw LoadFailure(std::string("cannot load ") + progId + ": " + describe(takeError(hr)));
     return factory;
 }
 
@@ -150,73 +129,16 @@ Session::Session(const Source& source) : source_(source) {
 Session::~Session() = default;
 
 void Session::load(const StateOptions& state) {
-    std::set<std::string> known;
-    for (auto& [key, item] : kernel_.items().items())
-        if (key.kind == kKindVariable) known.insert(key.name);
-    auto checkName = [&](const std::string& name, const std::string& where) {
-        if (!known.count(name)) throw Failure(where + ": no variable named '" + name + "'");
-    };
-    auto apply = [&](const json& doc, const std::string& where) {
-        if (!doc.is_object()) throw Failure(where + ": expected a JSON object of variable names and values");
-        for (auto& [name, value] : doc.items()) {
-            checkName(name, where);
-            kernel_.values().set(name, toValue(value, where + ": " + name));
-        }
-    };
-    auto parse = [](std::string_view text, const std::string& where) {
-        try {
-            return json::parse(text);
-        } catch (const json::parse_error& e) {
-            throw Failure(where + ": malformed JSON: " + e.what());
-        }
-    };
-
-    ref::Values& values = kernel_.values();
-    values.clear();
-    if (!state.empty) apply(parse(defaultDeviceJson(), "built-in default device"), "built-in default device");
-    if (state.state_file) {
-        std::error_code ec;
-        if (!std::filesystem::is_regular_file(*state.state_file, ec))
-            throw Failure("cannot read state file " + state.state_file->string() + ": not a readable file");
-        std::ifstream in(*state.state_file, std::ios::binary);
-        if (!in) throw Failure("cannot read state file " + state.state_file->string());
-        std::stringstream buffer;
-        buffer << in.rdbuf();
-        if (in.bad()) throw Failure("cannot read state file " + state.state_file->string());
-        std::string where = state.state_file->string();
-        apply(parse(buffer.str(), where), where);
-    }
-    for (const std::string& s : state.sets) {
-        auto eq = s.find('=');
-        if (eq == std::string::npos || eq == 0) throw Failure("--set " + s + ": expected NAME=VALUE");
-        std::string name = s.substr(0, eq);
-        checkName(name, "--set");
-        json value = parse(s.substr(eq + 1), "--set " + name);
-        if (value.is_structured()) throw Failure("--set " + name + ": VALUE must be a JSON scalar");
-        values.set(name, toValue(value, "--set " + name));
-    }
-    for (const std::string& name : state.unsets) {
-        checkName(name, "--unset");
-        values.unset(name);
-    }
+    std::vector<std::string> given = applyState(kernel_, state);
     try {
         kernel_.loadVariables();
     } catch (const ComError& e) {
         throw Failure("computing the registered variables failed: " + describe(e));
     }
+    warnings_ = typeWarnings(kernel_, given);
 }
 
 namespace {
-
-struct KindSection {
-    std::int32_t kind;
-    const char* key;
-};
-constexpr KindSection kSections[] = {
-    {kKindVariable, "variables"}, {kKindCommand, "commands"},  {kKindMenu, "menus"},
-    {kKindMethod, "methods"},     {kKindRelation, "relations"}, {kKindArray, "arrays"},
-    {kKindCollection, "collections"},
-};
 
 std::string text(HRESULT hr, BStr s) {
     Text t;
@@ -276,7 +198,17 @@ json componentJson(Session& session) {
 
 }  // namespace
 
-json exportAll(Session& session) {
+json itemEntry(ref::ReferenceKernel& k, std::int32_t kind, const std::string& name) {
+    ref::Outcome o = k.computeAttrs(kind, name);
+    json entry = ref::jsonOf(o.object.get());
+    if (entry.is_null()) entry = json::object();
+    entry["messages"] = o.messages;
+    if (failed(o.hr))
+        entry["error"] = json{{"code", hexCode(o.hr)}, {"source", o.error.source}, {"description", o.error.description}};
+    return entry;
+}
+
+json exportAll(Session& session, const ExportFilter& filter) {
     ref::ReferenceKernel& k = session.kernel();
     json out = json::object();
     out["format"] = "ddhost-export/1";
@@ -293,21 +225,18 @@ json exportAll(Session& session) {
     for (auto& r : k.relationList().items()) relationList.push_back(ref::keyOf(r.get()).name);
     out["registration"] = json{{"items", items}, {"command_list", commandList}, {"relation_list", relationList}};
 
-    for (const auto& section : kSections) {
+    for (const KindSection& section : kindSections()) {
+        if (!filter.kinds.empty() && !filter.kinds.count(section.kind)) continue;
         json group = json::object();
         for (auto& [key, item] : k.items().items()) {
             if (key.kind != section.kind) continue;
-            ref::Outcome o = k.computeAttrs(section.kind, key.name);
-            json entry = ref::jsonOf(o.object.get());
-            if (entry.is_null()) entry = json::object();
-            entry["messages"] = o.messages;
-            if (failed(o.hr)) {
-                entry["error"] = json{{"code", hexCode(o.hr)}, {"source", o.error.source}, {"description", o.error.description}};
-            }
-            group[key.name] = entry;
+            if (!filter.items.empty() && !filter.items.count(key.name)) continue;
+            group[key.name] = itemEntry(k, section.kind, key.name);
         }
-        out[section.key] = group;
+        if (!filter.items.empty() && group.empty()) continue;
+        out[section.section] = group;
     }
+    out["legend"] = legendJson();
     return out;
 }
 

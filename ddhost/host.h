@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -11,6 +12,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "ddhost/state.h"
 #include "refkernel/kernel.h"
 
 namespace zeb::ddhost {
@@ -19,22 +21,17 @@ namespace zeb::ddhost {
 struct Failure : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
-
-std::string_view defaultDeviceJson();
-
-// The values to load, in the order they were given.
-struct StateOptions {
-    bool empty = false;
-    std::optional<std::filesystem::path> state_file;
-    std::vector<std::string> sets;    // NAME=VALUE, VALUE a JSON scalar
-    std::vector<std::string> unsets;  // NAME
+// A mistake on the command line found after parsing it (a name that is not a
+// variable or item, a malformed NAME=VALUE).
+struct UsageError : Failure {
+    using Failure::Failure;
+};
+// The component could not be found or loaded.
+struct LoadFailure : Failure {
+    using Failure::Failure;
 };
 
-// A JSON scalar as the kernel holds it: an integer that fits 16 bits as a
-// 16-bit integer, else 32-bit; a real as a double; a text; null. Anything
-// else is a Failure naming `what`.
-Var toValue(const nlohmann::json& v, const std::string& what);
-nlohmann::json fromValue(const Var& v);
+std::string_view defaultDeviceJson();
 
 // Where the component comes from: a library named directly, or (when the
 // path is empty) the classes registered under their programmatic identifiers.
@@ -68,11 +65,15 @@ public:
     // Applies the state (after registration, so that names are checked) and
     // computes the registered variables.
     void load(const StateOptions& state);
+    // What the user should know before the output: values that do not fit
+    // their variable's type.
+    const std::vector<std::string>& warnings() const { return warnings_; }
 
 private:
     Source source_;
     ref::ReferenceKernel kernel_;
     Ptr<IClassFactory> factory_;
+    std::vector<std::string> warnings_;
 };
 
 // The component beside this program (the build tree), else the one in the
@@ -81,7 +82,17 @@ std::filesystem::path defaultComponentPath();
 std::string describe(const ComError& e);
 std::string hexCode(HRESULT hr);  // "0x80070057"
 
-// The whole description in the export format.
-nlohmann::json exportAll(Session& session);
+// Which items an export holds: every kind and item when empty.
+struct ExportFilter {
+    std::set<std::int32_t> kinds;
+    std::set<std::string> items;
+};
+
+// One item's attributes as the export shows them: what the request wrote,
+// its messages, and its error if it failed (each on a fresh object).
+nlohmann::json itemEntry(ref::ReferenceKernel& kernel, std::int32_t kind, const std::string& name);
+
+// The description in the export format, cut to the filter.
+nlohmann::json exportAll(Session& session, const ExportFilter& filter = {});
 
 }  // namespace zeb::ddhost

@@ -137,4 +137,29 @@ void printIdentity(const Source& source, std::ostream& out, const std::optional<
     }
 }
 
+std::string componentVersion(const Source& source) {
+    Ptr<IKernelInformation> info = identity(source);
+    BStr s = nullptr;
+    auto member = [&](HRESULT (ZEB_CALL IKernelInformation::*get)(BStr*) noexcept, const char* name) {
+        HRESULT hr = (info.get()->*get)(&s);
+        return take(hr, s, name);
+    };
+    std::string server = member(&IKernelInformation::get_ServerName, "ServerName");
+    std::string local = member(&IKernelInformation::get_LocalVersion, "LocalVersion");
+    std::string device = member(&IKernelInformation::get_DeviceName, "DeviceName");
+    std::string description = member(&IKernelInformation::get_DeviceDescription, "DeviceDescription");
+    std::string maker = member(&IKernelInformation::get_ManufacturerName, "ManufacturerName");
+    local.erase(0, local.find_first_not_of(' '));
+    std::filesystem::path library = libraryOf(source);
+    std::string file;
+    if (auto rec = res::parseVersion(resource(library, res::kTypeVersion, 1))) {
+        for (auto& [k, v] : rec->strings)
+            if (k == "FileVersion") file = v;
+    }
+    std::string out = "component " + server + " " + local + (file.empty() ? "" : " (file version " + file + ")") + ", " +
+                      library.string() + "\n";
+    out += "description " + device + ": " + description + ", " + maker + "\n";
+    return out;
+}
+
 }  // namespace zeb::ddhost

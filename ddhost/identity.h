@@ -13,4 +13,9 @@ namespace zeb::ddhost {
 // type library description; with iconDir, writes both icons as PNG files.
 void printIdentity(const Source& source, std::ostream& out, const std::optional<std::filesystem::path>& iconDir);
 
+// The lines of --version after ddhost's own: the component (its name and
+// version from the identity class and its version record, and its path) and
+// the device it describes. Throws Failure when the component cannot be loaded.
+std::string componentVersion(const Source& source);
+
 }  // namespace zeb::ddhost

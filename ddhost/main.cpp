@@ -1,49 +1,62 @@
 // ddhost: a command-line host for the device-description component.
+//
+// Exit codes: 0 success, 1 the command failed, 2 usage error (the command
+// line is wrong), 3 the component could not be found or loaded.
 #include <iostream>
+#include <sstream>
 
 #include <CLI/CLI.hpp>
 
+#include "ddhost/codes.h"
 #include "ddhost/host.h"
 #include "ddhost/identity.h"
 #include "ddhost/menu.h"
 #include "ddhost/methods.h"
+#include "ddhost/registry_view.h"
+#include "ddhost/show.h"
+#include "ddhost/suggest.h"
 #include "runtime/registry.h"
+
+#ifndef ZEB_DDHOST_VERSION
+#define ZEB_DDHOST_VERSION "unknown"
+#endif
 
 using namespace zeb;
 using namespace zeb::ddhost;
 
 namespace {
 
+enum Exit : int { kSuccess = 0, kFailed = 1, kUsage = 2, kNoComponent = 3 };
+
+const char* const kExitCodes =
+    "Exit codes: 0 success, 1 the command failed, 2 usage error, 3 the component could not be found or loaded.";
+
 struct Options {
     StateOptions state;
     std::string component;
     std::string registry;
+    bool version = false;
     std::string library;
     std::optional<std::filesystem::path> icons;
     std::string menu = "root_menu";
     std::string language = "en";
     std::string format = "text";
     std::string item, value;
+    std::vector<std::string> names;
+    std::string only, kind;
+    std::vector<std::string> exportItems;
+    bool codeNames = false;
+    std::string helpTopic;
     DeviceOptions device;
     DialogOptions dialogs;
 };
 
-void addComponentOption(CLI::App* cmd, Options& o) {
-    cmd->add_option("--component", o.component,
-                    "load the component library from PATH instead of through the registry");
-}
-
-void addStateOptions(CLI::App* cmd, Options& o) {
-    cmd->add_flag("--empty", o.state.empty, "start from a kernel where every variable holds the empty value");
-    cmd->add_option("--state", o.state.state_file, "JSON object of NAME: value, applied after the default or --empty");
-    // One value per occurrence, so that a menu name after them stays a name.
-    cmd->add_option("--set", o.state.sets, "NAME=VALUE with VALUE a JSON scalar (repeatable)")->allow_extra_args(false);
-    cmd->add_option("--unset", o.state.unsets, "make NAME hold the empty value (repeatable)")->allow_extra_args(false);
-    addComponentOption(cmd, o);
+void addLanguageOption(CLI::App* cmd, std::string& language, const char* what) {
+    cmd->add_option("--lang", language, what)->capture_default_str()->check(CLI::IsMember({"en", "de", "fr", "it", "kt"}));
 }
 
 void addRunOptions(CLI::App* cmd, Options& o) {
-    addStateOptions(cmd, o);
+    addStateOptions(cmd, o.state);
     cmd->add_option("--device", o.device.image, "start the simulated device from this image (JSON) instead of the default device");
     cmd->add_option("--save-device", o.device.save, "write the device's image to FILE afterwards");
     cmd->add_option("--answer", o.dialogs.answers, "answer to the next prompt (repeatable, in order; none keeps the offered value)")
@@ -54,29 +67,99 @@ void addRunOptions(CLI::App* cmd, Options& o) {
 }
 
 std::filesystem::path libraryArgument(const Options& o) {
-    return o.library.empty() ? defaultComponentPath() : std::filesystem::path(o.library);
+    if (!o.library.empty()) return o.library;
+    if (!o.component.empty()) return o.component;
+    return defaultComponentPath();
+}
+
+std::vector<std::string> commandNames(const CLI::App& app) {
+    std::vector<std::string> out;
+    for (const CLI::App* sub : app.get_subcommands([](const CLI::App*) { return true; })) out.push_back(sub->get_name());
+    return out;
+}
+
+// The first word that is not an option or the value of a global option:
+// the command the user meant.
+std::optional<std::string> commandWord(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        std::string_view a = argv[i];
+        if (a == "--registry" || a == "--component") {
+            ++i;
+            continue;
+        }
+        if (a == "--") return i + 1 < argc ? std::optional<std::string>(argv[i + 1]) : std::nullopt;
+        if (a.starts_with("-")) continue;
+        return std::string(a);
+    }
+    return std::nullopt;
+}
+
+std::set<std::int32_t> kindsOf(const std::string& list) {
+    std::set<std::int32_t> kinds;
+    std::vector<std::string> names;
+    for (const CodeName& n : codeSet("item_kinds")->names) names.push_back(n.name);
+    std::stringstream in(list);
+    for (std::string word; std::getline(in, word, ',');) {
+        auto k = kindFromText(word);
+        if (!k) throw UsageError("unknown item kind '" + word + "'" + didYouMean(word, names));
+        kinds.insert(*k);
+    }
+    return kinds;
+}
+
+void printWarnings(const Session& session) {
+    for (const std::string& w : session.warnings()) std::cerr << "ddhost: warning: " << w << '\n';
+}
+
+void checkItems(Session& session, const std::vector<std::string>& names) {
+    std::vector<std::string> all;
+    for (auto& [key, item] : session.kernel().items().items()) all.push_back(key.name);
+    for (const std::string& n : names)
+        if (std::find(all.begin(), all.end(), n) == all.end())
+            throw UsageError("--item: no item named '" + n + "'" + didYouMean(n, all));
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     CLI::App app{"ddhost - host for the Velqor 40 device-description component"};
-    app.require_subcommand(1);
+    app.fallthrough();  // global options are taken after the command as well
+    app.require_subcommand(0, 1);
+    app.footer(kExitCodes);
     Options o;
     app.add_option("--registry", o.registry,
-                   "registry file of in-process servers (default: $ZEB_REGISTRY, else ~/.config/zeb/registry.json)");
+                   "registry file of in-process servers (default: $ZEB_REGISTRY, else "
+                   "$XDG_CONFIG_HOME/zeb/registry.json, else ~/.config/zeb/registry.json)");
+    app.add_option("--component", o.component,
+                   "load the component library from PATH instead of through the registry");
+    app.add_flag("--version", o.version, "print the versions of ddhost, the component and the description");
 
     auto* exportCmd = app.add_subcommand("export", "print the whole description as JSON (format ddhost-export/1)");
-    addStateOptions(exportCmd, o);
+    addStateOptions(exportCmd, o.state);
+    exportCmd->add_option("--only", o.only, "only these kinds: KIND[,KIND] (variable, command, menu, method, relation, array, collection)");
+    exportCmd->add_option("--item", o.exportItems, "only this item (repeatable)")->allow_extra_args(false);
+    exportCmd->add_flag("--names", o.codeNames, "write codes by name (for people; numbers are the default)");
+
+    auto* showCmd = app.add_subcommand("show", "print items as a person reads them");
+    showCmd->add_option("NAME", o.names, "the items")->required();
+    addLanguageOption(showCmd, o.language, "language of texts: en, de, fr, it or kt");
+    showCmd->add_option("--format", o.format, "text or json")->capture_default_str()->check(CLI::IsMember({"text", "json"}));
+    addStateOptions(showCmd, o.state);
+
+    auto* listCmd = app.add_subcommand("list", "list the items' names with their labels");
+    listCmd->add_option("--kind", o.kind, "only items of this kind (variable, command, menu, method, relation, array, collection)");
+    addLanguageOption(listCmd, o.language, "language of labels: en, de, fr, it or kt");
+    listCmd->add_option("--format", o.format, "text or json")->capture_default_str()->check(CLI::IsMember({"text", "json"}));
+    addStateOptions(listCmd, o.state);
+
     auto* menuCmd = app.add_subcommand("menu", "print the menu tree under a menu (default root_menu) in one language");
     menuCmd->add_option("NAME", o.menu, "the menu to start from")->capture_default_str();
-    menuCmd->add_option("--lang", o.language, "language of labels, units and descriptions: en, de, fr, it or kt")
-        ->capture_default_str()
-        ->check(CLI::IsMember({"en", "de", "fr", "it", "kt"}));
+    addLanguageOption(menuCmd, o.language, "language of labels, units and descriptions: en, de, fr, it or kt");
     menuCmd->add_option("--format", o.format, "text (an indented tree), json, or dot (a Graphviz graph)")
         ->capture_default_str()
         ->check(CLI::IsMember({"text", "json", "dot"}));
-    addStateOptions(menuCmd, o);
+    addStateOptions(menuCmd, o.state);
+
     auto* runCmd = app.add_subcommand("run", "run one method against the simulated device and print its transcript");
     runCmd->add_option("METHOD", o.item, "the method")->required();
     addRunOptions(runCmd, o);
@@ -84,13 +167,28 @@ int main(int argc, char** argv) {
     editCmd->add_option("VARIABLE", o.item, "the variable")->required();
     editCmd->add_option("VALUE", o.value, "the new value (a JSON scalar)")->required();
     addRunOptions(editCmd, o);
-    auto* registerCmd = app.add_subcommand("register", "register the component library (default: the one beside ddhost)");
+
+    auto* registerCmd = app.add_subcommand("register", "register the component library (default: --component, else the one beside ddhost)");
     registerCmd->add_option("LIB", o.library, "the component library");
     auto* unregisterCmd = app.add_subcommand("unregister", "remove the component library's registration");
     unregisterCmd->add_option("LIB", o.library, "the component library");
+    auto* registryCmd = app.add_subcommand("registry", "show the registry file in use and what the component's classes are registered to");
     auto* identityCmd = app.add_subcommand("identity", "print the component's identity, version record and type library");
-    addComponentOption(identityCmd, o);
     identityCmd->add_option("--icons", o.icons, "also write both icons as PNG files into DIR");
+    auto* versionCmd = app.add_subcommand("version", "print the versions of ddhost, the component and the description");
+    auto* helpCmd = app.add_subcommand("help", "print the help of ddhost or of one command");
+    helpCmd->add_option("COMMAND", o.helpTopic, "the command");
+
+    for (CLI::App* sub : app.get_subcommands([](const CLI::App*) { return true; })) {
+        sub->fallthrough();
+        sub->footer("Global options, before or after the command: --registry FILE, --component PATH.\n" +
+                    std::string(kExitCodes));
+    }
+    const std::vector<std::string> commands = commandNames(app);
+    if (auto word = commandWord(argc, argv); word && std::find(commands.begin(), commands.end(), *word) == commands.end()) {
+        std::cerr << "ddhost: unknown command '" << *word << "'" << didYouMean(*word, commands) << " (see ddhost help)\n";
+        return kUsage;
+    }
 
     try {
         app.parse(argc, argv);
@@ -99,59 +197,122 @@ int main(int argc, char** argv) {
     } catch (const CLI::CallForAllHelp& e) {
         return app.exit(e);
     } catch (const CLI::ParseError& e) {
-        std::cerr << "ddhost: " << e.what() << " (see ddhost --help)\n";
-        return e.get_exit_code() ? e.get_exit_code() : 2;
+        std::cerr << "ddhost: " << e.what() << " (see ddhost help)\n";
+        return kUsage;
     }
 
+    if (helpCmd->parsed()) {
+        if (o.helpTopic.empty()) {
+            std::cout << app.get_formatter()->make_help(&app, app.get_name(), CLI::AppFormatMode::Normal);
+            return kSuccess;
+        }
+        if (std::find(commands.begin(), commands.end(), o.helpTopic) == commands.end()) {
+            std::cerr << "ddhost: unknown command '" << o.helpTopic << "'" << didYouMean(o.helpTopic, commands)
+                      << " (see ddhost help)\n";
+            return kUsage;
+        }
+        std::cout << app.get_subcommand(o.helpTopic)->help();
+        return kSuccess;
+    }
+    if (app.get_subcommands().empty() && !o.version) {
+        std::cerr << "ddhost: a command is required (see ddhost help)\n";
+        return kUsage;
+    }
+
+    // The output is built whole and printed once the command has succeeded;
+    // only an interactive run talks to the user as it goes.
+    std::ostringstream buffer;
+    const bool live = (runCmd->parsed() || editCmd->parsed()) && o.dialogs.interactive;
+    std::ostream& out = live ? std::cout : static_cast<std::ostream&>(buffer);
     try {
         if (!o.registry.empty()) ck(RtRegSetLocation(str(o.registry)));
         Source source{o.component};
-        if (exportCmd->parsed()) {
+        if (o.state.state_file && *o.state.state_file == "-" && o.dialogs.interactive)
+            throw UsageError("--state -: standard input answers the dialogs of --interactive");
+        if (o.version || versionCmd->parsed()) {
+            out << "ddhost " << ZEB_DDHOST_VERSION << '\n';
+            try {
+                out << componentVersion(source);
+            } catch (const Failure& e) {
+                out << "component: not available: " << e.what() << '\n';
+            }
+        } else if (exportCmd->parsed()) {
             Session session(source);
             session.load(o.state);
-            nlohmann::json out = exportAll(session);
-            std::cout << out.dump(2) << '\n';
+            ExportFilter filter;
+            if (!o.only.empty()) filter.kinds = kindsOf(o.only);
+            checkItems(session, o.exportItems);
+            filter.items.insert(o.exportItems.begin(), o.exportItems.end());
+            printWarnings(session);
+            nlohmann::json doc = exportAll(session, filter);
+            out << (o.codeNames ? namedExport(doc) : doc).dump(2) << '\n';
+        } else if (showCmd->parsed() || listCmd->parsed()) {
+            std::optional<std::int32_t> kind;
+            if (!o.kind.empty()) {
+                auto kinds = kindsOf(o.kind);
+                if (kinds.size() != 1) throw UsageError("--kind: one kind");
+                kind = *kinds.begin();
+            }
+            Session session(source);
+            session.load(o.state);
+            printWarnings(session);
+            nlohmann::json view = showCmd->parsed() ? showItems(session.kernel(), o.names, o.language)
+                                                    : listItems(session.kernel(), kind, o.language);
+            if (o.format == "json") out << view.dump(2) << '\n';
+            else if (showCmd->parsed()) writeShowText(view, out);
+            else writeListText(view, out);
         } else if (menuCmd->parsed()) {
             Session session(source);
             session.load(o.state);
+            printWarnings(session);
             nlohmann::json tree = menuTree(session.kernel(), o.menu, o.language);
             if (o.format == "json")
-                std::cout << tree.dump(2) << '\n';
+                out << tree.dump(2) << '\n';
             else if (o.format == "dot")
-                writeMenuDot(tree, std::cout);
+                writeMenuDot(tree, out);
             else
-                writeMenuText(tree, std::cout);
+                writeMenuText(tree, out);
         } else if (runCmd->parsed() || editCmd->parsed()) {
             checkDialogOptions(o.dialogs);
             Session session(source);
             session.load(o.state);
+            printWarnings(session);
             if (runCmd->parsed())
-                runMethodCommand(session, o.item, o.device, o.dialogs, std::cout);
+                runMethodCommand(session, o.item, o.device, o.dialogs, out);
             else
-                editCommand(session, o.item, o.value, o.device, o.dialogs, std::cout);
+                editCommand(session, o.item, o.value, o.device, o.dialogs, out);
         } else if (registerCmd->parsed()) {
             auto lib = libraryArgument(o);
             callRegistrationEntry(lib, "DllRegisterServer");
             // The name the registration wrote (the soname link), which is what hosts load.
-            std::cout << "registered " << libraryOf(Source{}).string() << '\n';
+            out << "registered " << libraryOf(Source{}).string() << '\n';
         } else if (unregisterCmd->parsed()) {
             auto lib = libraryArgument(o);
             callRegistrationEntry(lib, "DllUnregisterServer");
-            std::cout << "unregistered " << std::filesystem::canonical(lib).string() << '\n';
+            out << "unregistered " << std::filesystem::canonical(lib).string() << '\n';
+        } else if (registryCmd->parsed()) {
+            printRegistry(o.registry, source, out);
         } else if (identityCmd->parsed()) {
-            printIdentity(source, std::cout, o.icons);
+            printIdentity(source, out, o.icons);
         }
+        if (!live) std::cout << buffer.str();
         std::cout.flush();
         if (!std::cout) throw Failure("cannot write to standard output");
+    } catch (const UsageError& e) {
+        std::cerr << "ddhost: " << e.what() << '\n';
+        return kUsage;
+    } catch (const LoadFailure& e) {
+        std::cerr << "ddhost: " << e.what() << '\n';
+        return kNoComponent;
     } catch (const Failure& e) {
         std::cerr << "ddhost: " << e.what() << '\n';
-        return 1;
+        return kFailed;
     } catch (const ComError& e) {
         std::cerr << "ddhost: " << describe(e) << '\n';
-        return 1;
+        return kFailed;
     } catch (const std::exception& e) {
         std::cerr << "ddhost: " << e.what() << '\n';
-        return 1;
+        return kFailed;
     }
-    return 0;
+    return kSuccess;
 }

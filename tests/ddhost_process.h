@@ -50,13 +50,14 @@ protected:
     }
 
     // Runs ddhost with the arguments. The component is the one of this build
-    // unless the arguments name one, and the registry is a file of this
-    // test's own.
-    Result run(const std::vector<std::string>& args) {
-        const std::filesystem::path out = dir_ / "stdout", err = dir_ / "stderr";
+    // unless the arguments name one or `through_registry_` is set, and the
+    // registry is a file of this test's own. Standard input reads `input`.
+    Result run(const std::vector<std::string>& args, const std::string& input = "") {
+        const std::filesystem::path out = dir_ / "stdout", err = dir_ / "stderr", stdinFile = dir_ / "stdin";
+        std::ofstream(stdinFile, std::ios::binary) << input;
         std::string program = ZEB_DDHOST_PATH;
         std::vector<std::string> copy = args;
-        if (std::find(copy.begin(), copy.end(), "--component") == copy.end()) {
+        if (!through_registry_ && std::find(copy.begin(), copy.end(), "--component") == copy.end()) {
             copy.push_back("--component");
             copy.push_back(ZEB_COMPONENT_PATH);
         }
@@ -73,7 +74,7 @@ protected:
         if (pid == 0) {
             int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
             int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-            int in = open("/dev/null", O_RDONLY);
+            int in = open(stdinFile.c_str(), O_RDONLY);
             if (o < 0 || e < 0 || in < 0 || dup2(o, 1) < 0 || dup2(e, 2) < 0 || dup2(in, 0) < 0) _exit(126);
             execve(argv[0], argv.data(), envp.data());
             _exit(127);
@@ -91,7 +92,15 @@ protected:
     json exported(const std::vector<std::string>& args) {
         Result r = run(args);
         EXPECT_EQ(r.exit, 0) << r.err;
-        EXPECT_EQ(r.err, "");
+        // Nothing but warnings (values that do not fit their variable's type).
+        std::string errors;
+        for (std::size_t at = 0; at < r.err.size();) {
+            std::size_t end = std::min(r.err.find('\n', at), r.err.size());
+            std::string_view line(r.err.data() + at, end - at);
+            if (!line.starts_with("ddhost: warning: ")) errors += std::string(line) + "\n";
+            at = end + 1;
+        }
+        EXPECT_EQ(errors, "");
         try {
             return json::parse(r.out);
         } catch (const json::parse_error& e) {
@@ -101,6 +110,7 @@ protected:
     }
 
     std::filesystem::path dir_;
+    bool through_registry_ = false;  // no --component: the registry decides
 };
 
 }  // namespace zeb::test

@@ -22,7 +22,7 @@ struct Road {
     std::ostringstream out;
     explicit Road(std::vector<std::string> sets = {}) {
         StateOptions state;
-        state.sets = std::move(sets);
+        for (auto& s : sets) state.set(std::move(s));
         session.load(state);
     }
     bool has(const std::string& part) const { return out.str().find(part) != std::string::npos; }

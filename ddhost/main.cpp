@@ -63,7 +63,7 @@ int main(int argc, char** argv) {
     CLI::App app{"ddhost - host for the Velqor 40 device-description component"};
     app.require_subcommand(1);
     Options o;
-    app.add_option("--registry", o.registry,
+    auto* registryOption = app.add_option("--registry", o.registry,
                    "registry file of in-process servers (default: $ZEB_REGISTRY, else ~/.config/zeb/registry.json)");
 
     auto* exportCmd = app.add_subcommand("export", "print the whole description as JSON (format ddhost-export/1)");
@@ -104,7 +104,11 @@ int main(int argc, char** argv) {
     }
 
     try {
-        if (!o.registry.empty()) ck(RtRegSetLocation(str(o.registry)));
+        if (registryOption->count()) {
+            // An empty path would silently mean the default registry.
+            if (o.registry.empty()) throw Failure("--registry: the registry path is empty");
+            ck(RtRegSetLocation(str(o.registry)));
+        }
         Source source{o.component};
         if (exportCmd->parsed()) {
             Session session(source);

@@ -50,13 +50,13 @@ protected:
     }
 
     // Runs ddhost with the arguments. The component is the one of this build
-    // unless the arguments name one, and the registry is a file of this
-    // test's own.
+    // unless the arguments name one (or `viaRegistry_` is set), and the
+    // registry is a file of this test's own.
     Result run(const std::vector<std::string>& args) {
         const std::filesystem::path out = dir_ / "stdout", err = dir_ / "stderr";
         std::string program = ZEB_DDHOST_PATH;
         std::vector<std::string> copy = args;
-        if (std::find(copy.begin(), copy.end(), "--component") == copy.end()) {
+        if (!viaRegistry_ && std::find(copy.begin(), copy.end(), "--component") == copy.end()) {
             copy.push_back("--component");
             copy.push_back(ZEB_COMPONENT_PATH);
         }
@@ -101,6 +101,7 @@ protected:
     }
 
     std::filesystem::path dir_;
+    bool viaRegistry_ = false;  // load the component through the registry
 };
 
 }  // namespace zeb::test

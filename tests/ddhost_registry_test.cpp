@@ -94,7 +94,6 @@ TEST_F(DdhostRegistry, MissingIdentityClassFailsTheExport) {
 // A truncated library made the system loader die of SIGBUS; it is refused
 // with one line naming it and the reason, by every command that loads it.
 TEST_F(DdhostRegistry, DamagedComponentLibraryIsRefused) {
-    viaRegistry_ = false;
     const std::string whole = slurp(ZEB_COMPONENT_PATH);
     ASSERT_GT(whole.size(), 100000u);
     const fs::path cut = file("libcut.so", whole.substr(0, whole.size() / 2));

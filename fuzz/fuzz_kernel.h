@@ -62,11 +62,13 @@ inline Var anyValue(FuzzedDataProvider& in) {
             return Var::ui1(in.ConsumeIntegral<std::uint8_t>());
         case 4: {
             static constexpr std::int16_t kEdges[] = {INT16_MIN, -1, 0, 1, INT16_MAX};
-            return in.ConsumeBool() ? Var::i2(in.PickValueInArray(kEdges)) : Var::i2(in.ConsumeIntegral<std::int16_t>());
+            return in.ConsumeBool() ? Var::i2(in.PickValueInArray(kEdges))
+                                    : Var::i2(in.ConsumeIntegral<std::int16_t>());
         }
         case 5: {
             static constexpr std::int32_t kEdges[] = {INT32_MIN, -1, 0, 1, INT32_MAX, 65535, 65536};
-            return in.ConsumeBool() ? Var::i4(in.PickValueInArray(kEdges)) : Var::i4(in.ConsumeIntegral<std::int32_t>());
+            return in.ConsumeBool() ? Var::i4(in.PickValueInArray(kEdges))
+                                    : Var::i4(in.ConsumeIntegral<std::int32_t>());
         }
         case 6: {
             static constexpr float kEdges[] = {std::numeric_limits<float>::quiet_NaN(),

@@ -8,20 +8,43 @@ using namespace zeb;
 namespace {
 
 enum Member {
-    kVarAttrs, kVarType, kVarValidity, kCmdAttrs, kMenuAttrs, kMethodAttrs, kMethodValidity, kRefresh, kArrayAttrs,
-    kCollectionAttrs, kEditDisplayAttrs, kUnitSpecifier, kWriteAsOne, kExecuteMethod, kMemberCount
+    kVarAttrs,
+    kVarType,
+    kVarValidity,
+    kCmdAttrs,
+    kMenuAttrs,
+    kMethodAttrs,
+    kMethodValidity,
+    kRefresh,
+    kArrayAttrs,
+    kCollectionAttrs,
+    kEditDisplayAttrs,
+    kUnitSpecifier,
+    kWriteAsOne,
+    kExecuteMethod,
+    kMemberCount
 };
 
 std::int32_t kindOf(int member) {
     switch (member) {
-        case kCmdAttrs: return kKindCommand;
-        case kMenuAttrs: return kKindMenu;
-        case kMethodAttrs: case kMethodValidity: case kExecuteMethod: return kKindMethod;
-        case kRefresh: return kKindRelation;
-        case kArrayAttrs: return kKindArray;
-        case kCollectionAttrs: return kKindCollection;
-        case kEditDisplayAttrs: return kKindEditDisplay;
-        default: return kKindVariable;
+        case kCmdAttrs:
+            return kKindCommand;
+        case kMenuAttrs:
+            return kKindMenu;
+        case kMethodAttrs:
+        case kMethodValidity:
+        case kExecuteMethod:
+            return kKindMethod;
+        case kRefresh:
+            return kKindRelation;
+        case kArrayAttrs:
+            return kKindArray;
+        case kCollectionAttrs:
+            return kKindCollection;
+        case kEditDisplayAttrs:
+            return kKindEditDisplay;
+        default:
+            return kKindVariable;
     }
 }
 
@@ -44,7 +67,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const bool known = k.kernel.items().find(ref::RefKey{name, kind}) != nullptr;
     ref::ReferenceKernel& kernel = k.kernel;
 
-    Ptr<IUnknown> obj = kind == kKindEditDisplay ? kernel.freshObject(kKindVariable, name) : kernel.freshObject(kind, name);
+    Ptr<IUnknown> obj =
+        kind == kKindEditDisplay ? kernel.freshObject(kKindVariable, name) : kernel.freshObject(kind, name);
     const auto before = ref::jsonOf(obj.get());
     IUnknown* raw = obj.get();
     raw->AddRef();

@@ -14,10 +14,14 @@ bool same(const Var& a, const Var& b) {
     const Variant &x = a.raw(), &y = b.raw();
     if (x.vt != y.vt) return false;
     switch (x.vt) {
-        case VT_UI1: return x.bVal == y.bVal;
-        case VT_I2: return x.iVal == y.iVal;
-        case VT_I4: return x.lVal == y.lVal;
-        default: return true;
+        case VT_UI1:
+            return x.bVal == y.bVal;
+        case VT_I2:
+            return x.iVal == y.iVal;
+        case VT_I4:
+            return x.lVal == y.lVal;
+        default:
+            return true;
     }
 }
 
@@ -36,19 +40,20 @@ std::optional<Var> shifted(bool right, const Var& v, std::int32_t count) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     FuzzedDataProvider in(data, size);
-    static constexpr std::int32_t kCounts[] = {INT32_MIN, INT32_MIN + 1, -33, -32, -31, -17, -16, -15, -9, -8, -7,
-                                               -1, 0, 1, 7, 8, 9, 15, 16, 17, 31, 32, 33, INT32_MAX};
+    static constexpr std::int32_t kCounts[] = {
+        INT32_MIN, INT32_MIN + 1, -33, -32, -31, -17, -16, -15, -9, -8, -7, -1, 0, 1, 7, 8, 9, 15, 16, 17, 31, 32,
+        33,        INT32_MAX};
     const Var value = fuzz::anyValue(in);
     const std::int32_t count = in.ConsumeBool() ? in.PickValueInArray(kCounts) : in.ConsumeIntegral<std::int32_t>();
     auto r = shifted(true, value, count);
     auto l = shifted(false, value, count);
     const bool integral = value.type() == VT_UI1 || value.type() == VT_I2 || value.type() == VT_I4;
-    if (count == 0 && (!r || !l)) std::abort();                 // a count of 0 takes any type
+    if (count == 0 && (!r || !l)) std::abort();  // a count of 0 takes any type
     if (count != 0 && (r.has_value() != integral || l.has_value() != integral)) std::abort();
     if (r && l && count != 0 && (r->type() != value.type() || l->type() != value.type())) std::abort();
     if (count != INT32_MIN && count != 0 && integral) {
         auto l2 = shifted(false, value, -count);
-        if (!l2 || !same(*r, *l2)) std::abort();               // RShift(v, n) == LShift(v, -n)
+        if (!l2 || !same(*r, *l2)) std::abort();  // RShift(v, n) == LShift(v, -n)
     }
 
     double x = 0;

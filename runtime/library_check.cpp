@@ -47,8 +47,7 @@ std::string check(const Reader& read, std::uint64_t size) {
     if (size < SELFMAG || !read(0, ident, SELFMAG) || std::memcmp(ident, ELFMAG, SELFMAG) != 0)
         return "it is not an ELF file";
     Elf64_Ehdr eh{};
-    if (size < sizeof eh || !read(0, &eh, sizeof eh))
-        return "it is truncated: shorter than the ELF header" + ofFile;
+    if (size < sizeof eh || !read(0, &eh, sizeof eh)) return "it is truncated: shorter than the ELF header" + ofFile;
     if (eh.e_ident[EI_CLASS] != ELFCLASS64) return "it is not a 64-bit ELF file";
     if (eh.e_ident[EI_DATA] != kData) return "it is an ELF file of the other byte order";
     if (eh.e_ident[EI_VERSION] != EV_CURRENT || eh.e_version != EV_CURRENT) return "it has an unknown ELF version";
@@ -100,8 +99,9 @@ std::string check(const Reader& read, std::uint64_t size) {
 }  // namespace
 
 std::string sharedLibraryProblem(int fd) {
-    struct stat st{};
-    if (::fstat(fd, &st) != 0) return "it cannot be examined: " + std::error_code(errno, std::generic_category()).message();
+    struct stat st {};
+    if (::fstat(fd, &st) != 0)
+        return "it cannot be examined: " + std::error_code(errno, std::generic_category()).message();
     if (!S_ISREG(st.st_mode)) return "it is not a regular file";
     const auto size = static_cast<std::uint64_t>(st.st_size);
     Reader read = [fd](std::uint64_t offset, void* out, std::size_t n) {

@@ -58,9 +58,11 @@ TEST_F(DdhostRegistry, EveryCommandReportsTheRegistrysRealFault) {
         else
             std::ofstream(registry(), std::ios::binary) << c.content;
         ASSERT_EQ(::chmod(registry().c_str(), c.mode), 0);
-        for (const std::vector<std::string>& args :
-             {std::vector<std::string>{"export"}, {"menu"}, {"identity"}, {"register", ZEB_COMPONENT_PATH},
-              {"unregister", ZEB_COMPONENT_PATH}}) {
+        for (const std::vector<std::string>& args : {std::vector<std::string>{"export"},
+                                                     {"menu"},
+                                                     {"identity"},
+                                                     {"register", ZEB_COMPONENT_PATH},
+                                                     {"unregister", ZEB_COMPONENT_PATH}}) {
             SCOPED_TRACE(args[0]);
             Result r = run(args);
             expectFailure(r, {registry().string(), c.reason});

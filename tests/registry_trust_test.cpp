@@ -50,7 +50,7 @@ std::string readBytes(const fs::path& p) {
 }
 
 unsigned modeOf(const fs::path& p) {
-    struct stat st{};
+    struct stat st {};
     EXPECT_EQ(::stat(p.c_str(), &st), 0) << p;
     return st.st_mode & 07777;
 }
@@ -135,7 +135,8 @@ TEST_F(RegistryTrust, RefusesRegistryFilesOthersCanWrite) {
     };
     // Only root can give a file away.
     if (::geteuid() == 0) cases.push_back({0644, 65534u, "belongs to user 65534"});
-    const std::string contents = "{\n  \"Zeb.Id\": {},\n  \"Zeb.Id\\\\CLSID\": {\"\": \"{00000000-0000-0000-0000-000000000000}\"}\n}\n";
+    const std::string contents =
+        "{\n  \"Zeb.Id\": {},\n  \"Zeb.Id\\\\CLSID\": {\"\": \"{00000000-0000-0000-0000-000000000000}\"}\n}\n";
     for (const auto& c : cases) {
         SCOPED_TRACE(c.reason);
         fs::remove(file_);
@@ -201,12 +202,8 @@ TEST_F(RegistryTrust, RefusesIncompleteLibrariesBeforeLoading) {
         const char* reason;
     };
     const Case cases[] = {
-        {0, "not an ELF file"},
-        {4, "shorter than the ELF header"},
-        {63, "shorter than the ELF header"},
-        {200, "program headers"},
-        {whole.size() / 2, "truncated"},
-        {whole.size() - 1, "truncated"},
+        {0, "not an ELF file"},   {4, "shorter than the ELF header"}, {63, "shorter than the ELF header"},
+        {200, "program headers"}, {whole.size() / 2, "truncated"},    {whole.size() - 1, "truncated"},
     };
     const fs::path copy = dir_ / "libcut.so";
     for (const auto& c : cases) {

@@ -58,12 +58,16 @@ Guid registeredClass(const char* progId) {
     Guid clsid{};
     RtClearErrorInfo();
     HRESULT hr = RtCLSIDFromProgID(str(progId), &clsid);
-    if (failed(hr)) {
+    if (hr == REGDB_E_CLASSNOTREG) {
+        takeError(hr);
         Text where;
         RtRegLocation(where.put());
         throw LoadFailure(std::string(progId) + " is not registered in " + where.str() +
                       " (run 'ddhost register', or pass --component PATH)");
     }
+    // The registry itself failed (unreadable, corrupt, not a file, refused):
+    // its own reason, not the advice to register.
+    if (failed(hr)) throw Failure(std::string("cannot look up ") + progId + ": " + describe(takeError(hr)));
     return clsid;
 }
 
@@ -92,6 +96,7 @@ std::filesystem::path libraryOf(const Source& source) {
     ck(RtGuidToString(clsid, key.put()));
     std::string k = "CLSID\\" + key.str() + "\\InprocServer32";
     HRESULT hr = RtRegGetValue(str(k), str(""), path.put());
+    if (failed(hr)) throw Failure(std::string("cannot look up ") + kDataModelProgId + ": " + describe(takeError(hr)));
     if (hr != S_OK) throw Failure(std::string(kDataModelProgId) + " has no library registered");
     return path.str();
 }
@@ -157,12 +162,14 @@ json pictureJson(IPicture* p) {
 }
 
 json componentJson(Session& session) {
+    // Without its identity class the export would describe a component
+    // without a name: that is a failure of the export, not an empty section.
     json c = json::object();
     Ptr<IKernelInformation> info;
     try {
         info = identity(session.source());
-    } catch (const Failure&) {
-        return c;
+    } catch (const Failure& e) {
+        throw Failure(std::string("the component's identity class is not available: ") + e.what());
     }
     auto get = [&](auto member) {
         BStr s = nullptr;

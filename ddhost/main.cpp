@@ -127,7 +127,7 @@ int main(int argc, char** argv) {
     app.require_subcommand(0, 1);
     app.footer(kExitCodes);
     Options o;
-    app.add_option("--registry", o.registry,
+    auto* registryOption = app.add_option("--registry", o.registry,
                    "registry file of in-process servers (default: $ZEB_REGISTRY, else "
                    "$XDG_CONFIG_HOME/zeb/registry.json, else ~/.config/zeb/registry.json)");
     app.add_option("--component", o.component,
@@ -225,7 +225,11 @@ int main(int argc, char** argv) {
     const bool live = (runCmd->parsed() || editCmd->parsed()) && o.dialogs.interactive;
     std::ostream& out = live ? std::cout : static_cast<std::ostream&>(buffer);
     try {
-        if (!o.registry.empty()) ck(RtRegSetLocation(str(o.registry)));
+        if (registryOption->count()) {
+            // An empty path would silently mean the default registry.
+            if (o.registry.empty()) throw Failure("--registry: the registry path is empty");
+            ck(RtRegSetLocation(str(o.registry)));
+        }
         Source source{o.component};
         if (o.state.state_file && *o.state.state_file == "-" && o.dialogs.interactive)
             throw UsageError("--state -: standard input answers the dialogs of --interactive");

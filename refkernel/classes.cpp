@@ -19,7 +19,8 @@ public:
         *out = nullptr;
         if (outer) return CLASS_E_NOAGGREGATION;
         return guarded([&] {
-            Ptr<T> obj = make<T>(ctx_);
+            Context* active = ActiveContext::current();
+            Ptr<T> obj = make<T>(active ? active : ctx_);
             ck(obj->QueryInterface(iid, out));
         });
     }
@@ -29,10 +30,14 @@ private:
     Context* ctx_;
 };
 
+thread_local Context* tActive = nullptr;
+
 template <class T>
-void registerClass(Context* ctx, const Guid& clsid) {
+void registerClass(Context* ctx, const Guid& clsid, std::vector<std::uint32_t>& cookies) {
     auto f = makeObject<Factory<T>>(ctx);
-    RtRegisterClassObject(clsid, f.get());
+    std::uint32_t cookie = 0;
+    ck(RtRegisterClassObject(clsid, f.get(), &cookie));
+    cookies.push_back(cookie);
 }
 
 // Kernel classes and the object type behind each.
@@ -72,15 +77,22 @@ void registerClass(Context* ctx, const Guid& clsid) {
 }  // namespace
 
 ClassRegistration::ClassRegistration(Context* ctx) {
-#define ZEB_REGISTER(C, T) registerClass<T>(ctx, CLSID_##C);
-    ZEB_REF_CLASSES(ZEB_REGISTER)
+    try {
+#define ZEB_REGISTER(C, T) registerClass<T>(ctx, CLSID_##C, cookies_);
+        ZEB_REF_CLASSES(ZEB_REGISTER)
 #undef ZEB_REGISTER
+    } catch (...) {
+        for (auto cookie : cookies_) RtRevokeClassObject(cookie);
+        throw;
+    }
 }
 
 ClassRegistration::~ClassRegistration() {
-#define ZEB_REVOKE(C, T) RtRevokeClassObject(CLSID_##C);
-    ZEB_REF_CLASSES(ZEB_REVOKE)
-#undef ZEB_REVOKE
+    for (auto cookie : cookies_) RtRevokeClassObject(cookie);
 }
+
+ActiveContext::ActiveContext(Context* ctx) : saved_(tActive) { tActive = ctx; }
+ActiveContext::~ActiveContext() { tActive = saved_; }
+Context* ActiveContext::current() { return tActive; }
 
 }  // namespace zeb::ref

@@ -280,6 +280,7 @@ void ReferenceKernel::registerAll() {
     IDDModelHost* h = host_.get();
     IDDItemRefList* c = commandList_.get();
     IDDItemRefList* r = relationList_.get();
+    ActiveContext active(&ctx_);
     ck(model_->InitVariables(h, c, r));
     ck(model_->InitCommands(h, c, r));
     ck(model_->InitCollections(h, c, r));
@@ -348,6 +349,7 @@ Ptr<IUnknown> ReferenceKernel::registered(std::int32_t kind, const std::string& 
 template <class F>
 Outcome ReferenceKernel::run(F&& call) {
     Outcome out;
+    ActiveContext active(&ctx_);
     if (depth_++ == 0) {
         arrays_.clear();
         collections_.clear();

@@ -14,6 +14,13 @@
 // of every registered variable into its registered object, in registration
 // order (loadVariables); that is the type a component reads when it copies
 // rows from a code-table variable.
+//
+// Threads. Like the component's classes, the kernel is apartment-threaded: it
+// is made, called and destroyed on one thread, in whose apartment it
+// registers its classes. A process may hold several kernels, each on its own
+// thread with its own component objects; and where two share a thread, the
+// objects that the component creates during one kernel's request belong to
+// that kernel.
 #pragma once
 
 #include <map>

@@ -69,6 +69,7 @@ RunResult runMethod(ReferenceKernel& kernel, const std::string& method, const Ru
     if (!kernel.items().find(RefKey{method, kKindMethod}))
         throw ComError{ZEB_E_NOTFOUND, "Kernel.Run", "no method named " + method};
     MethodRun run(kernel, options);
+    ActiveContext kernelActive(kernel.context());
     Restore<MethodRun*> active(kernel.context()->run, &run);
     if (options.link) options.link->setStoreHook([&run](const std::string& name) { run.confirmed(name); });
 

@@ -711,14 +711,35 @@ private:
     std::int32_t width_ = 0, height_ = 0;
 };
 
-// Registers a factory for every kernel class with the runtime, creating
-// objects in the given context; revokes them on destruction.
+// Registers a factory for every kernel class with the runtime, in the
+// apartment of the constructing thread, creating objects in the given
+// context; revokes exactly these registrations on destruction, so that
+// other kernels' classes stay as they are.
 class ClassRegistration {
 public:
     explicit ClassRegistration(Context* ctx);
     ~ClassRegistration();
     ClassRegistration(const ClassRegistration&) = delete;
     ClassRegistration& operator=(const ClassRegistration&) = delete;
+
+private:
+    std::vector<std::uint32_t> cookies_;
+};
+
+// Marks the kernel whose request runs on this thread: while it lives, the
+// objects that the component creates belong to that kernel, even where
+// another kernel on the same thread registered its classes later.
+class ActiveContext {
+public:
+    explicit ActiveContext(Context* ctx);
+    ~ActiveContext();
+    ActiveContext(const ActiveContext&) = delete;
+    ActiveContext& operator=(const ActiveContext&) = delete;
+    // The innermost active kernel of this thread, or nullptr.
+    static Context* current();
+
+private:
+    Context* saved_;
 };
 
 // Creates one of our objects directly (kernel side).

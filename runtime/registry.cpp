@@ -7,8 +7,13 @@
 // replace the file by rename of a fsynced temporary in the same folder, so a
 // crash leaves the old or the new file whole and concurrent writers queue up.
 // A file that exists but cannot be read or parsed is reported and never
-// written over.
+// written over. Readers create nothing (they lock only where a writer left a
+// lock file). The folder, the lock file and a new registry file are private
+// to the user, and a registry file or a registered server library that
+// another user can write is refused: every host of the user loads and runs
+// what the registry names.
 #include "runtime/registry.h"
+#include "runtime/library_check.h"
 
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -226,12 +231,61 @@ void flockOrFail(int fd, int how, const Place& p) {
     }
 }
 
-// Exclusive: creates the folder and the lock file as needed.
+// Why a file that names code for every host of the user to run may not be
+// trusted, or empty: as careful tools refuse a key file that others can
+// write, so a registry file or a server library that another user can write
+// (through group or world permissions, or as its owner) is refused.
+std::string untrusted(const struct stat& st) {
+    if (st.st_mode & S_IWOTH) return "it is writable by every user";
+    if (st.st_mode & S_IWGRP) return "it is writable by its group";
+    if (st.st_uid != ::geteuid() && st.st_uid != 0)
+        return "it belongs to user " + std::to_string(st.st_uid) + ", neither to you nor to root";
+    return {};
+}
+
+std::string fileKind(mode_t mode) {
+    if (S_ISDIR(mode)) return "a folder";
+    if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
+    if (S_ISFIFO(mode)) return "a pipe";
+    if (S_ISSOCK(mode)) return "a socket";
+    return "not a regular file";
+}
+
+// The registry file, when it exists, must be a regular file that only its
+// owner, this user or root, can write.
+void checkRegistryFile(const struct stat& st, const Place& p) {
+    if (!S_ISREG(st.st_mode))
+        fail(E_FAIL, "cannot read registry file " + p.shown.string() + ": it is " + fileKind(st.st_mode) +
+                         ", not a regular file");
+    if (auto why = untrusted(st); !why.empty())
+        fail(ZEB_E_ACCESSDENIED, "refusing registry file " + p.shown.string() + ": " + why +
+                                 " (make it writable by its owner only, e.g. chmod go-w)");
+}
+
+// Creates the folder and its missing parents, private to the user.
+void makeFolder(const fs::path& folder, const Place& p) {
+    struct stat st{};
+    if (::stat(folder.c_str(), &st) == 0) return;
+    if (errno != ENOENT)
+        fail(E_FAIL, "cannot create the folder of registry file " + p.shown.string() + ": " + folder.string() + ": " +
+                         errnoText(errno));
+    if (folder.has_parent_path() && folder.parent_path() != folder) makeFolder(folder.parent_path(), p);
+    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
+        fail(E_FAIL, "cannot create the folder of registry file " + p.shown.string() + ": " + folder.string() + ": " +
+                         errnoText(errno));
+}
+
+// Exclusive: creates the folder and the lock file as needed, both private to
+// the user. An existing registry file is checked first, so that nothing is
+// created beside a file that would be refused anyway.
 Fd lockExclusive(const Place& p) {
-    std::error_code ec;
-    fs::create_directories(p.folder, ec);
-    if (ec) fail(E_FAIL, "cannot create the folder of registry file " + p.shown.string() + ": " + ec.message());
-    Fd fd(::open(p.lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666));
+    struct stat st{};
+    if (::stat(p.file.c_str(), &st) == 0)
+        checkRegistryFile(st, p);
+    else if (errno != ENOENT)
+        fail(E_FAIL, "cannot read registry file " + p.shown.string() + ": " + errnoText(errno));
+    makeFolder(p.folder, p);
+    Fd fd(::open(p.lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
     if (fd.get() < 0)
         fail(E_FAIL, "cannot open lock file " + p.lock.string() + " of registry file " + p.shown.string() + ": " +
                          errnoText(errno));
@@ -239,29 +293,30 @@ Fd lockExclusive(const Place& p) {
     return fd;
 }
 
-// Shared: where the lock file cannot be made (a folder the caller may not
-// write), the read goes ahead unlocked; writers replace the file by rename,
-// so it still sees one whole version.
+// Shared: readers create nothing. Without a lock file (no writer has run, or
+// the caller may not open it) the read goes ahead unlocked; writers replace
+// the file by rename, so it still sees one whole version.
 Fd lockShared(const Place& p) {
-    Fd fd(::open(p.lock.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0666));
-    if (fd.get() < 0 && (errno == EACCES || errno == EROFS || errno == EPERM))
-        fd = Fd(::open(p.lock.c_str(), O_RDONLY | O_CLOEXEC));
-    if (fd.get() < 0) {
-        if (errno == EACCES || errno == EROFS || errno == EPERM || errno == ENOENT) return Fd();
-        fail(E_FAIL, "cannot open lock file " + p.lock.string() + " of registry file " + p.shown.string() + ": " +
-                         errnoText(errno));
-    }
+    Fd fd(::open(p.lock.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
+    if (fd.get() < 0) return Fd();
+    struct stat st{};
+    if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return Fd();
     flockOrFail(fd.get(), LOCK_SH, p);
     return fd;
 }
 
 // nullopt when the file does not exist.
 std::optional<std::string> readFile(const Place& p) {
-    Fd fd(::open(p.file.c_str(), O_RDONLY | O_CLOEXEC));
+    // Not blocking: a pipe in the file's place is refused, not waited on.
+    Fd fd(::open(p.file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     if (fd.get() < 0) {
         if (errno == ENOENT) return std::nullopt;
         fail(E_FAIL, "cannot read registry file " + p.shown.string() + ": " + errnoText(errno));
     }
+    struct stat st{};
+    if (::fstat(fd.get(), &st) != 0)
+        fail(E_FAIL, "cannot read registry file " + p.shown.string() + ": " + errnoText(errno));
+    checkRegistryFile(st, p);
     std::string text;
     char buffer[65536];
     for (;;) {
@@ -339,7 +394,7 @@ void store(const Json& doc, const Place& p) {
     Fd fd;
     for (int attempt = 0; fd.get() < 0; ++attempt) {
         temp = p.folder / (tempPrefix(p) + std::to_string(::getpid()) + "-" + std::to_string(counter++));
-        fd = Fd(::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+        fd = Fd(::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
         if (fd.get() < 0 && (errno != EEXIST || attempt > 100))
             fail(E_FAIL, "cannot create a temporary file for registry file " + p.shown.string() + ": " +
                              errnoText(errno));
@@ -352,7 +407,8 @@ void store(const Json& doc, const Place& p) {
         }
     } guard{temp};
 
-    // The replacement keeps the permissions of the file it replaces.
+    // A new file is private to the user; a replacement keeps the permissions
+    // of the file it replaces (which were checked when it was read).
     struct stat old{};
     if (::stat(p.file.c_str(), &old) == 0) (void)::fchmod(fd.get(), old.st_mode & 07777);
 
@@ -529,6 +585,14 @@ std::unique_ptr<Held> acquire(std::string_view path) {
         std::lock_guard lock(gLibrariesLock);
         auto it = libraries().find(key);
         if (it != libraries().end()) return hold(it);
+    }
+    // A damaged file would fault inside the system loader: check it first.
+    {
+        Fd file(::open(key.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+        if (file.get() < 0)
+            fail(ZEB_E_DLLNOTFOUND, "cannot load server library " + shown + ": " + errnoText(errno));
+        if (auto problem = rt::sharedLibraryProblem(file.get()); !problem.empty())
+            fail(ZEB_E_DLLNOTFOUND, "cannot load server library " + shown + ": " + problem);
     }
     // Loading runs the library's initialisers: not under the table's lock.
     ::dlerror();
@@ -764,6 +828,13 @@ HRESULT RtGetClassObject(const Guid& clsid, const Guid& iid, void** out) {
         if (path->find('\0') != std::string::npos || !fs::path(*path).is_absolute())
             fail(REGDB_E_CLASSNOTREG, "class " + guidText(clsid) + " is registered in " + p.shown.string() +
                                           " with a server library path that is not absolute: " + inQuotes(*path));
+        struct stat st{};
+        if (::stat(path->c_str(), &st) == 0) {
+            if (auto why = untrusted(st); !why.empty())
+                fail(ZEB_E_ACCESSDENIED, "refusing server library " + *path + " of class " + guidText(clsid) +
+                                             " registered in " + p.shown.string() + ": " + why +
+                                             " (make it writable by its owner only, e.g. chmod go-w)");
+        }
         return classObjectFrom(*path, clsid, iid, out);
     });
 }

@@ -5,7 +5,10 @@
 // parts, e.g. `CLSID\{5A454254-4832-4A01-8E2A-0401C0110301}\InprocServer32`;
 // the value named "" is the key's default value. Keys and names compare
 // exactly (case matters). Every change is a batch that replaces the file
-// whole under an exclusive lock; readers take a shared lock.
+// whole under an exclusive lock; readers take a shared lock where a lock file
+// exists and never create one. A registry file that another user can write
+// (group- or world-writable, or owned by neither this user nor root) is
+// refused with ZEB_E_ACCESSDENIED, and so is a server library it names.
 #pragma once
 
 #include "runtime/rt.h"
@@ -16,6 +19,9 @@ namespace zeb {
 constexpr HRESULT ZEB_E_DLLNOTFOUND = static_cast<HRESULT>(0x800401F8u);
 // A server library loaded but lacks the entry point asked for.
 constexpr HRESULT ZEB_E_ERRORINDLL = static_cast<HRESULT>(0x800401F9u);
+// A registry file, or a server library it names, that another user can
+// write: refused.
+constexpr HRESULT ZEB_E_ACCESSDENIED = static_cast<HRESULT>(0x80070005u);
 
 }  // namespace zeb
 
@@ -75,8 +81,10 @@ ZEB_RT_API zeb::HRESULT RtCLSIDFromProgID(zeb::Str progId, zeb::Guid* out);
 // `CLSID\{clsid}\InprocServer32` (an absolute path) and asks its
 // DllGetClassObject for the class object. REGDB_E_CLASSNOTREG when the class
 // or its library is not registered or the registered path is not absolute;
-// ZEB_E_DLLNOTFOUND when the library does not load; ZEB_E_ERRORINDLL when it
-// exports no DllGetClassObject; else what DllGetClassObject returns.
+// ZEB_E_ACCESSDENIED when another user can write the library;
+// ZEB_E_DLLNOTFOUND when it is not a complete shared library or does not
+// load; ZEB_E_ERRORINDLL when it exports no DllGetClassObject; else what
+// DllGetClassObject returns.
 ZEB_RT_API zeb::HRESULT RtGetClassObject(const zeb::Guid& clsid, const zeb::Guid& iid, void** out);
 // The same with the library named directly; a relative path is taken from the
 // current folder.

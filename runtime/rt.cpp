@@ -7,6 +7,7 @@
 #include <mutex>
 #include <new>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace zeb;
@@ -75,12 +76,17 @@ struct ErrorSlot {
 
 thread_local ErrorSlot tError;
 
+// One registration: its apartment (the registering thread) and class.
 struct ClassEntry {
+    std::uint32_t cookie;
+    std::thread::id apartment;
     Guid clsid;
     IClassFactory* factory;
 };
 
 std::mutex gClassesLock;
+std::uint32_t gNextCookie = 0;
+// In registration order; lookups search from the newest.
 std::vector<ClassEntry>& classes() {
     static std::vector<ClassEntry> table;
     return table;
@@ -114,33 +120,29 @@ HRESULT RtTakeErrorInfo(ErrorDetail* out) {
     return S_OK;
 }
 
-HRESULT RtRegisterClassObject(const Guid& clsid, IClassFactory* factory) {
-    if (!factory) return E_POINTER;
+HRESULT RtRegisterClassObject(const Guid& clsid, IClassFactory* factory, std::uint32_t* cookie) {
+    if (!factory || !cookie) return E_POINTER;
+    *cookie = 0;
     std::lock_guard lock(gClassesLock);
     try {
-        for (auto& e : classes()) {
-            if (e.clsid == clsid) {
-                factory->AddRef();
-                e.factory->Release();
-                e.factory = factory;
-                return S_OK;
-            }
-        }
-        classes().push_back({clsid, factory});
-        factory->AddRef();
-        return S_OK;
+        auto& table = classes();
+        if (++gNextCookie == 0) ++gNextCookie;  // 0 is never a cookie
+        table.push_back({gNextCookie, std::this_thread::get_id(), clsid, factory});
     } catch (...) {
         return E_OUTOFMEMORY;
     }
+    factory->AddRef();
+    *cookie = gNextCookie;
+    return S_OK;
 }
 
-HRESULT RtRevokeClassObject(const Guid& clsid) {
+HRESULT RtRevokeClassObject(std::uint32_t cookie) {
     IClassFactory* factory = nullptr;
     {
         std::lock_guard lock(gClassesLock);
         auto& table = classes();
         for (auto it = table.begin(); it != table.end(); ++it) {
-            if (it->clsid == clsid) {
+            if (it->cookie == cookie) {
                 factory = it->factory;
                 table.erase(it);
                 break;
@@ -157,10 +159,12 @@ HRESULT RtCreateInstance(const Guid& clsid, const Guid& iid, void** out) {
     *out = nullptr;
     IClassFactory* factory = nullptr;
     {
+        const auto apartment = std::this_thread::get_id();
         std::lock_guard lock(gClassesLock);
-        for (auto& e : classes()) {
-            if (e.clsid == clsid) {
-                factory = e.factory;
+        auto& table = classes();
+        for (auto it = table.rbegin(); it != table.rend(); ++it) {
+            if (it->apartment == apartment && it->clsid == clsid) {
+                factory = it->factory;
                 factory->AddRef();
                 break;
             }
@@ -168,7 +172,7 @@ HRESULT RtCreateInstance(const Guid& clsid, const Guid& iid, void** out) {
     }
     if (!factory) {
         static constexpr char kSource[] = "RtCreateInstance";
-        static constexpr char kText[] = "class not registered in this process";
+        static constexpr char kText[] = "class not registered in this thread's apartment";
         RtSetErrorInfo(REGDB_E_CLASSNOTREG, Str{kSource, sizeof kSource - 1}, Str{kText, sizeof kText - 1});
         return REGDB_E_CLASSNOTREG;
     }

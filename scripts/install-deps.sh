@@ -9,6 +9,7 @@ packages=(
   nlohmann-json3-dev libcli11-dev libpng-dev
   binutils python3
   clang-format dpkg-dev file
+  clang-14 libclang-rt-14-dev
 )
 
 missing=()

@@ -4,6 +4,9 @@
 # taken from the caller's folder.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
+# The built library is registered below, and hosts refuse a registered
+# library that others can write: build it writable by its owner only.
+umask 022
 # Set-up and build talk on stderr, so that stdout carries ddhost's output only.
 (
   cd "$root"

@@ -1,0 +1,72 @@
+// Method runs with random answers and abort points against the simulated
+// device, from the default device with a few values changed on either side.
+#include <deque>
+#include <sstream>
+
+#include "ddhost/host.h"
+#include "device/device.h"
+#include "fuzz/fuzz_kernel.h"
+#include "refkernel/methods.h"
+
+using namespace zeb;
+
+namespace {
+
+std::vector<std::pair<std::string, Var>> defaultValues() {
+    std::vector<std::pair<std::string, Var>> out;
+    auto doc = nlohmann::json::parse(ddhost::defaultDeviceJson());
+    for (auto& [name, v] : doc.items()) out.emplace_back(name, ddhost::toValue(v, name));
+    return out;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    static const auto defaults = defaultValues();
+    FuzzedDataProvider in(data, size);
+    fuzz::Loaded& k = fuzz::loaded();
+    ref::ReferenceKernel& kernel = k.kernel;
+
+    std::vector<std::string> methods;
+    for (const auto& [kind, name] : k.items)
+        if (kind == kKindMethod) methods.push_back(name);
+    const std::string method = methods[in.ConsumeIntegralInRange<std::size_t>(0, methods.size() - 1)];
+
+    kernel.values().clear();
+    device::Image image;
+    for (const auto& [name, v] : defaults) {
+        kernel.values().set(name, v);
+        image[name] = v;
+    }
+    for (int n = in.ConsumeIntegralInRange<int>(0, 4); n > 0; --n) {
+        const auto& name = k.variables[in.ConsumeIntegralInRange<std::size_t>(0, k.variables.size() - 1)];
+        if (in.ConsumeBool())
+            kernel.values().set(name, fuzz::anyValue(in));
+        else
+            image[name] = fuzz::anyValue(in);
+    }
+    try {
+        kernel.loadVariables();
+    } catch (const ComError&) {
+    }
+
+    const int abortAt = in.ConsumeIntegralInRange<int>(0, 12);
+    const bool inAbort = in.ConsumeBool();
+    std::deque<std::string> answers;
+    while (in.remaining_bytes() > 0 && answers.size() < 16) answers.push_back(in.ConsumeRandomLengthString(24));
+
+    ref::Transcript transcript;
+    device::Device dev(ref::describeDevice(kernel), std::move(image));
+    ref::DeviceLink link(kernel, dev, &transcript);
+    ref::ScriptedUser user(std::move(answers), abortAt);
+    ref::RunOptions options;
+    options.user = &user;
+    options.link = &link;
+    options.transcript = &transcript;
+    options.inAbort = inAbort;
+    try {
+        (void)ref::runMethod(kernel, method, options);
+    } catch (const ComError&) {
+    }
+    return 0;
+}

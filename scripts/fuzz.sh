@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# Builds the fuzz targets (clang, libFuzzer, address and undefined-behaviour
+# sanitizers) and runs each for SECONDS (default 10), starting from the seeds
+# in fuzz/corpus/<target>/. Prints per target the executions made and any
+# finding; exits non-zero when a target found something. New inputs and
+# findings are kept under build/fuzz/work/ (the seeds are not touched).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+seconds="${1:-10}"
+case "$seconds" in '' | *[!0-9]*) echo "usage: scripts/fuzz.sh [SECONDS]" >&2; exit 2 ;; esac
+umask 022
+scripts/install-deps.sh
+cmake --preset fuzz >/dev/null
+cmake --build --preset fuzz >&2
+
+work=build/fuzz/work
+findings=0
+for source in fuzz/*.cpp; do
+  target="$(basename "$source" .cpp)"
+  mkdir -p "$work/$target/corpus" "$work/$target/findings" "fuzz/corpus/$target"
+  log="$work/$target/log"
+  status=0
+  ASAN_OPTIONS="detect_leaks=1" UBSAN_OPTIONS="print_stacktrace=1" \
+    "build/fuzz/bin/$target" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=2048 \
+    -artifact_prefix="$work/$target/findings/" "$work/$target/corpus" "fuzz/corpus/$target" >"$log" 2>&1 || status=$?
+  runs="$(sed -n 's/^Done \([0-9]*\) runs.*/\1/p' "$log" | tail -n 1)"
+  if [ "$status" -eq 0 ]; then
+    echo "$target: ${runs:-?} executions, no finding"
+  else
+    findings=$((findings + 1))
+    echo "$target: FINDING (exit $status) after ${runs:-?} executions; log $log:"
+    grep -E "ERROR: |SUMMARY: |Test unit written to|runtime error" "$log" | head -n 8 | sed 's/^/  /'
+  fi
+done
+exit $((findings > 0))

@@ -1,0 +1,113 @@
+// ddhost and the registry as a hostile host finds them: every command reports
+// the registry's real fault, damaged libraries are refused with the reason,
+// and a component without its identity class is no export.
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "tests/ddhost_process.h"
+
+namespace zeb::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+class DdhostRegistry : public Ddhost {
+protected:
+    void SetUp() override {
+        Ddhost::SetUp();
+        through_registry_ = true;
+    }
+    fs::path registry() const { return dir_ / "registry.json"; }
+
+    // One line on stderr holding every part, nothing on stdout, exit 1.
+    void expectFailure(const Result& r, const std::vector<std::string>& parts) {
+        EXPECT_EQ(r.exit, 1) << r.err;
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+        for (const auto& part : parts) EXPECT_NE(r.err.find(part), std::string::npos) << part << " in: " << r.err;
+    }
+};
+
+TEST_F(DdhostRegistry, EveryCommandReportsTheRegistrysRealFault) {
+    struct Case {
+        const char* what;
+        std::string content;  // empty: made by `make`
+        std::string reason;
+        unsigned mode = 0600;
+        bool folder = false;
+    };
+    std::vector<Case> cases = {
+        {"corrupt", "{ not json", "cannot be parsed"},
+        {"wrong types", R"({"A": 5})", "does not hold an object of values"},
+        {"a value that is no text", R"({"A": {"": 5}})", "is not a text"},
+        {"a folder", "", "a folder", 0700, true},
+        {"group-writable", "{}", "writable by its group", 0660},
+        {"world-writable", "{}", "writable by every user", 0646},
+    };
+    if (::geteuid() != 0) cases.push_back({"unreadable", "{}", "Permission denied", 0200});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(registry());
+        if (c.folder)
+            fs::create_directory(registry());
+        else
+            std::ofstream(registry(), std::ios::binary) << c.content;
+        ASSERT_EQ(::chmod(registry().c_str(), c.mode), 0);
+        for (const std::vector<std::string>& args : {std::vector<std::string>{"export"},
+                                                     {"menu"},
+                                                     {"identity"},
+                                                     {"register", ZEB_COMPONENT_PATH},
+                                                     {"unregister", ZEB_COMPONENT_PATH}}) {
+            SCOPED_TRACE(args[0]);
+            Result r = run(args);
+            expectFailure(r, {registry().string(), c.reason});
+            EXPECT_EQ(r.err.find("not registered"), std::string::npos) << r.err;
+        }
+        if (!c.folder) {
+            EXPECT_EQ(slurp(registry()), c.content);
+        }
+    }
+    // A device named as the registry: reported, and nothing made beside it.
+    const bool lockBefore = fs::exists("/dev/null.lock");
+    expectFailure(run({"--registry", "/dev/null", "export"}), {"/dev/null", "a device"});
+    EXPECT_EQ(fs::exists("/dev/null.lock"), lockBefore);
+}
+
+TEST_F(DdhostRegistry, EmptyRegistryPathIsAnError) {
+    expectFailure(run({"--registry", "", "export"}), {"--registry", "empty"});
+    expectFailure(run({"--registry", "", "register", ZEB_COMPONENT_PATH}), {"--registry", "empty"});
+}
+
+TEST_F(DdhostRegistry, MissingIdentityClassFailsTheExport) {
+    ASSERT_EQ(run({"register", ZEB_COMPONENT_PATH}).exit, 0);
+    // The data model stays registered; the identity class's name goes.
+    auto doc = nlohmann::json::parse(slurp(registry()));
+    for (auto it = doc.begin(); it != doc.end();)
+        it = it.key().rfind("ZEBTVS_H7E2A0401.KernelInformation", 0) == 0 ? doc.erase(it) : std::next(it);
+    std::ofstream(registry(), std::ios::binary | std::ios::trunc) << doc.dump(2);
+    expectFailure(run({"export"}), {"identity class", "ZEBTVS_H7E2A0401.KernelInformation", "not registered"});
+}
+
+// A truncated library made the system loader die of SIGBUS; it is refused
+// with one line naming it and the reason, by every command that loads it.
+TEST_F(DdhostRegistry, DamagedComponentLibraryIsRefused) {
+    const std::string whole = slurp(ZEB_COMPONENT_PATH);
+    ASSERT_GT(whole.size(), 100000u);
+    const fs::path cut = file("libcut.so", whole.substr(0, whole.size() / 2));
+    const fs::path text = file("libtext.so", "no library\n");
+    for (const auto& [library, reason] : {std::pair{cut, "truncated"}, std::pair{text, "not an ELF file"}}) {
+        SCOPED_TRACE(library.string());
+        expectFailure(run({"export", "--component", library.string()}), {library.string(), reason});
+        expectFailure(run({"identity", "--component", library.string()}), {library.string()});
+        expectFailure(run({"register", library.string()}), {library.string(), reason});
+    }
+    EXPECT_FALSE(fs::exists(registry()));
+}
+
+}  // namespace
+}  // namespace zeb::test

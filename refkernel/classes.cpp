@@ -1,5 +1,6 @@
 // The kernel's classes, registered with the runtime so that the component
 // creates the kernel's objects.
+#include "refkernel/layer.h"
 #include "refkernel/object_impl.h"
 
 namespace zeb::ref {
@@ -13,25 +14,30 @@ namespace {
 template <class T>
 class Factory final : public Object<Factory<T>, IClassFactory> {
 public:
-    explicit Factory(Context* ctx) : ctx_(ctx) {}
+    Factory(Context* ctx, const Guid& clsid) : ctx_(ctx), clsid_(clsid) {}
     HRESULT ZEB_CALL CreateInstance(IUnknown* outer, const Guid& iid, void** out) noexcept override {
         if (!out) return E_POINTER;
         *out = nullptr;
         if (outer) return CLASS_E_NOAGGREGATION;
         return guarded([&] {
             Ptr<T> obj = make<T>(ctx_);
-            ck(obj->QueryInterface(iid, out));
+            // While a layer is installed, the component gets a proxy.
+            if (ctx_->layer)
+                ck(ctx_->layer->created(obj->primary(), clsid_, iid, out));
+            else
+                ck(obj->QueryInterface(iid, out));
         });
     }
     HRESULT ZEB_CALL LockServer(Bool16) noexcept override { return S_OK; }
 
 private:
     Context* ctx_;
+    Guid clsid_;
 };
 
 template <class T>
 void registerClass(Context* ctx, const Guid& clsid) {
-    auto f = makeObject<Factory<T>>(ctx);
+    auto f = makeObject<Factory<T>>(ctx, clsid);
     RtRegisterClassObject(clsid, f.get());
 }
 
@@ -75,6 +81,14 @@ ClassRegistration::ClassRegistration(Context* ctx) {
 #define ZEB_REGISTER(C, T) registerClass<T>(ctx, CLSID_##C);
     ZEB_REF_CLASSES(ZEB_REGISTER)
 #undef ZEB_REGISTER
+}
+
+Ptr<IUnknown> makeKernelObject(Context* ctx, const Guid& clsid) {
+#define ZEB_MAKE(C, T) \
+    if (clsid == CLSID_##C) return Ptr<IUnknown>(make<T>(ctx)->primary());
+    ZEB_REF_CLASSES(ZEB_MAKE)
+#undef ZEB_MAKE
+    return {};
 }
 
 ClassRegistration::~ClassRegistration() {

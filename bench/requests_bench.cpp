@@ -19,7 +19,6 @@ struct Loaded {
         kernel.values().set("CURROUTPASSIGN", Var::i2(2));
         kernel.values().set("varIdx11", Var::i2(1646));
         kernel.loadVariables();
-        kernel.recorder().enable(false);
     }
 };
 

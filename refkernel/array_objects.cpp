@@ -24,7 +24,6 @@ json RefreshRelation::toJson() const {
 
 ZEB_SET_VALUE(ArrayElement, put_Index, std::int16_t, index_)
 HRESULT ArrayElement::get_Index(std::int16_t* out) noexcept {
-    if (recording()) record("get_Index");
     if (!out) return E_POINTER;
     *out = index_.value_or(0);
     return S_OK;
@@ -33,7 +32,6 @@ ZEB_SET_OBJ(ArrayElement, putref_Ref, IDDItemRef, ref_)
 ZEB_SET_TEXT(ArrayElement, put_Description, description_)
 ZEB_SET_TEXT(ArrayElement, put_Help, help_)
 HRESULT ArrayElement::get_Ref(IDDItemRef** out) noexcept {
-    if (recording()) record("get_Ref");
     return giveOut(ref_ ? *ref_ : Ptr<IDDItemRef>(), out);
 }
 json ArrayElement::toJson() const {
@@ -45,21 +43,18 @@ json ArrayElement::toJson() const {
     return o;
 }
 
-HRESULT ArrayElementList::Add(IDDArrayElement* element, std::int32_t* position, std::int32_t* position2) noexcept {
+HRESULT ArrayElementList::Add(IDDArrayElement* element, std::int32_t* position, std::int32_t*) noexcept {
     return guarded([&] {
         std::int32_t pos = position ? *position : 0;
-        if (recording()) record("Add", tagOf(element), fmtArg(pos), fmtArg(position2 ? *position2 : 0));
         list_.add(element, pos);
     });
 }
 HRESULT ArrayElementList::get_Count(std::int32_t* out) noexcept {
-    if (recording()) record("get_Count");
     if (!out) return E_POINTER;
     *out = static_cast<std::int32_t>(list_.items().size());
     return S_OK;
 }
 HRESULT ArrayElementList::get_Item(std::int32_t index, IDDArrayElement** out) noexcept {
-    if (recording()) record("get_Item", fmtArg(index));
     if (index < 0 || static_cast<std::size_t>(index) >= list_.items().size())
         return publish(ComError{E_INVALIDARG, "Kernel.ArrayElementList", "index out of range"});
     return giveOut(list_.items()[static_cast<std::size_t>(index)], out);
@@ -80,11 +75,9 @@ ZEB_SET_OBJ(Member, putref_Ref, IDDItemRef, ref_)
 ZEB_SET_TEXT(Member, put_Description, description_)
 ZEB_SET_TEXT(Member, put_Help, help_)
 HRESULT Member::get_Name(BStr* out) noexcept {
-    if (recording()) record("get_Name");
     return giveText(name_.value_or(""), out);
 }
 HRESULT Member::get_Ref(IDDItemRef** out) noexcept {
-    if (recording()) record("get_Ref");
     return giveOut(ref_ ? *ref_ : Ptr<IDDItemRef>(), out);
 }
 json Member::toJson() const {
@@ -97,13 +90,11 @@ json Member::toJson() const {
 }
 
 HRESULT MemberList::get_Count(std::int32_t* out) noexcept {
-    if (recording()) record("get_Count");
     if (!out) return E_POINTER;
     *out = static_cast<std::int32_t>(list_.items().size());
     return S_OK;
 }
 HRESULT MemberList::get_Item(std::int32_t index, IDDMember** out) noexcept {
-    if (recording()) record("get_Item", fmtArg(index));
     if (index < 0 || static_cast<std::size_t>(index) >= list_.items().size())
         return publish(ComError{E_INVALIDARG, "Kernel.MemberList", "index out of range"});
     return giveOut(list_.items()[static_cast<std::size_t>(index)], out);
@@ -111,7 +102,6 @@ HRESULT MemberList::get_Item(std::int32_t index, IDDMember** out) noexcept {
 
 HRESULT MemberList::Add(IDDMember* member) noexcept {
     return guarded([&] {
-        if (recording()) record("Add", tagOf(member));
         list_.add(member, 0);
     });
 }

@@ -1,5 +1,6 @@
 // The kernel's classes, registered with the runtime so that the component
 // creates the kernel's objects.
+#include "refkernel/layer.h"
 #include "refkernel/object_impl.h"
 
 namespace zeb::ref {
@@ -13,28 +14,34 @@ namespace {
 template <class T>
 class Factory final : public Object<Factory<T>, IClassFactory> {
 public:
-    explicit Factory(Context* ctx) : ctx_(ctx) {}
+    Factory(Context* ctx, const Guid& clsid) : ctx_(ctx), clsid_(clsid) {}
     HRESULT ZEB_CALL CreateInstance(IUnknown* outer, const Guid& iid, void** out) noexcept override {
         if (!out) return E_POINTER;
         *out = nullptr;
         if (outer) return CLASS_E_NOAGGREGATION;
         return guarded([&] {
             Context* active = ActiveContext::current();
-            Ptr<T> obj = make<T>(active ? active : ctx_);
-            ck(obj->QueryInterface(iid, out));
+            Context* ctx = active ? active : ctx_;
+            Ptr<T> obj = make<T>(ctx);
+            // While a layer is installed, the component gets a proxy.
+            if (ctx->layer)
+                ck(ctx->layer->created(obj->primary(), clsid_, iid, out));
+            else
+                ck(obj->QueryInterface(iid, out));
         });
     }
     HRESULT ZEB_CALL LockServer(Bool16) noexcept override { return S_OK; }
 
 private:
     Context* ctx_;
+    Guid clsid_;
 };
 
 thread_local Context* tActive = nullptr;
 
 template <class T>
 void registerClass(Context* ctx, const Guid& clsid, std::vector<std::uint32_t>& cookies) {
-    auto f = makeObject<Factory<T>>(ctx);
+    auto f = makeObject<Factory<T>>(ctx, clsid);
     std::uint32_t cookie = 0;
     ck(RtRegisterClassObject(clsid, f.get(), &cookie));
     cookies.push_back(cookie);
@@ -85,6 +92,14 @@ ClassRegistration::ClassRegistration(Context* ctx) {
         for (auto cookie : cookies_) RtRevokeClassObject(cookie);
         throw;
     }
+}
+
+Ptr<IUnknown> makeKernelObject(Context* ctx, const Guid& clsid) {
+#define ZEB_MAKE(C, T) \
+    if (clsid == CLSID_##C) return Ptr<IUnknown>(make<T>(ctx)->primary());
+    ZEB_REF_CLASSES(ZEB_MAKE)
+#undef ZEB_MAKE
+    return {};
 }
 
 ClassRegistration::~ClassRegistration() {

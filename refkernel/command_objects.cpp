@@ -12,13 +12,11 @@ ZEB_REF_ITEM_VIEW_IMPL(HartCommand)
 
 HRESULT DataItem::put_ItemType(std::int32_t* type) noexcept {
     if (!type) return E_POINTER;
-    if (recording()) record("put_ItemType", fmtArg(*type));
     itemType_ = *type;
     return S_OK;
 }
 HRESULT DataItem::put_Constant(const Variant& value) noexcept {
     return guarded([&] {
-        if (recording()) record("put_Constant", fmtArg(value));
         constant_ = Var(value);
     });
 }
@@ -37,10 +35,9 @@ json DataItem::toJson() const {
     return o;
 }
 
-HRESULT DataItemList::Add(IDDDataItem* item, std::int32_t* position, std::int32_t* position2) noexcept {
+HRESULT DataItemList::Add(IDDDataItem* item, std::int32_t* position, std::int32_t*) noexcept {
     return guarded([&] {
         std::int32_t pos = position ? *position : 0;
-        if (recording()) record("Add", tagOf(item), fmtArg(pos), fmtArg(position2 ? *position2 : 0));
         list_.add(item, pos);
     });
 }
@@ -48,22 +45,18 @@ HRESULT DataItemList::Add(IDDDataItem* item, std::int32_t* position, std::int32_
 ZEB_SET_VALUE(Transaction, put_Number, std::int16_t, number_)
 HRESULT Transaction::putref_Request(IDDDataItemList* list) noexcept {
     return guarded([&] {
-        if (recording()) record("putref_Request", tagOf(list));
         request_ = Ptr<IDDDataItemList>(list);
     });
 }
 HRESULT Transaction::get_Request(IDDDataItemList** out) noexcept {
-    if (recording()) record("get_Request");
     return giveOut(request_, out);
 }
 HRESULT Transaction::putref_Reply(IDDDataItemList* list) noexcept {
     return guarded([&] {
-        if (recording()) record("putref_Reply", tagOf(list));
         reply_ = Ptr<IDDDataItemList>(list);
     });
 }
 HRESULT Transaction::get_Reply(IDDDataItemList** out) noexcept {
-    if (recording()) record("get_Reply");
     return giveOut(reply_, out);
 }
 json Transaction::toJson() const {
@@ -76,7 +69,6 @@ json Transaction::toJson() const {
 
 HRESULT TransactionList::Add(IDDTransaction* transaction) noexcept {
     return guarded([&] {
-        if (recording()) record("Add", tagOf(transaction));
         list_.add(transaction, 0);
     });
 }
@@ -96,7 +88,6 @@ json ResponseCode::toJson() const {
 
 HRESULT ResponseCodeList::Add(IDDResponseCode* code) noexcept {
     return guarded([&] {
-        if (recording()) record("Add", tagOf(code));
         list_.add(code, 0);
     });
 }
@@ -105,7 +96,6 @@ HartCommand::HartCommand(Context* ctx) : ItemBase(ctx, "Command"), transactions_
 ZEB_SET_VALUE(HartCommand, put_Number, std::int16_t, number_)
 ZEB_SET_VALUE(HartCommand, put_Operation, std::int32_t, operation_)
 HRESULT HartCommand::get_Transactions(IDDTransactionList** out) noexcept {
-    if (recording()) record("get_Transactions");
     return giveOut(Ptr<IDDTransactionList>(transactions_.get()), out);
 }
 ZEB_SET_OBJ(HartCommand, putref_ResponseCodes, IDDResponseCodeList, codes_)

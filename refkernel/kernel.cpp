@@ -45,7 +45,6 @@ const char* kindName(std::int32_t kind) {
 
 HRESULT ItemTable::Add(IDDItem* item) noexcept {
     return guarded([&] {
-        if (recording()) record("Add", tagOf(item));
         if (!item) throw ComError{E_POINTER, "Kernel.Items", "no item to add"};
         Ptr<IDDItemRef> ref;
         ck(item->get_Ref(ref.put()));
@@ -73,7 +72,6 @@ bool ItemTable::remove(const RefKey& key) {
 HRESULT ItemTable::Lookup(IDDItemRef* ref, IDDItem** out) noexcept {
     return guarded([&] {
         IDDItem* item = find(keyOf(ref));
-        if (recording()) recordResult("Lookup", tagOf(ref), tagOf(item));
         ck(giveOut(item, out));
     });
 }
@@ -86,23 +84,19 @@ json ItemTable::toJson() const {
 
 HRESULT MessageList::Add(Str text) noexcept {
     return guarded([&] {
-        if (recording()) record("Add", fmtArg(text));
         texts_.emplace_back(view(text));
     });
 }
 
 HRESULT ModelHost::get_Items(IDDItemTable** out) noexcept {
-    if (recording()) record("get_Items");
     return giveOut<IDDItemTable>(items_.get(), out);
 }
 
 HRESULT ModelHost::get_Messages(IDDMessageList** out) noexcept {
-    if (recording()) record("get_Messages");
     return giveOut<IDDMessageList>(messages_.get(), out);
 }
 
-HRESULT ModelHost::MethodContext(IUnknown* obj, Str name, IDDMethodContext** out) noexcept {
-    if (recording()) record("MethodContext", tagOf(obj), fmtArg(name));
+HRESULT ModelHost::MethodContext(IUnknown*, Str name, IDDMethodContext** out) noexcept {
     if (!out) return E_POINTER;
     *out = nullptr;
     if (!ctx_->run) return fail(E_UNEXPECTED, "Kernel.MethodContext", "no method is running");
@@ -118,7 +112,6 @@ HRESULT Kernel::ResolveVariable(IDDItemRef* ref, IDDVariable** out) noexcept {
     return guarded([&] {
         RefKey key = keyOf(ref);
         IDDItem* item = owner_->items().find(RefKey{key.name, kKindVariable});
-        if (recording()) recordResult("ResolveVariable", tagOf(ref), tagOf(item));
         if (!item) throw ComError{ZEB_E_NOTFOUND, "Kernel.ResolveVariable", "no variable named " + key.name};
         Ptr<IDDVariable> v;
         ck(item->get_AsVariable(v.put()));
@@ -129,7 +122,6 @@ HRESULT Kernel::ResolveVariable(IDDItemRef* ref, IDDVariable** out) noexcept {
 HRESULT Kernel::ResolveArray(IDDItemRef* ref, IDDItemArray** out) noexcept {
     return guarded([&] {
         RefKey key = keyOf(ref);
-        if (recording()) record("ResolveArray", tagOf(ref));
         Ptr<IDDItemArray> array = owner_->arrayForRequest(key.name);
         *out = array.detach();
     });
@@ -138,27 +130,12 @@ HRESULT Kernel::ResolveArray(IDDItemRef* ref, IDDItemArray** out) noexcept {
 HRESULT Kernel::ResolveCollection(IDDItemRef* ref, IDDItemCollection** out) noexcept {
     return guarded([&] {
         RefKey key = keyOf(ref);
-        if (recording()) record("ResolveCollection", tagOf(ref));
         Ptr<IDDItemCollection> c = owner_->collectionForRequest(key.name);
         *out = c.detach();
     });
 }
 
 namespace {
-
-// The kernel's own reads of objects that the component handed back are not
-// calls of the component: they are kept out of the record.
-class Quiet {
-public:
-    explicit Quiet(Recorder& r) : r_(r), was_(r.enabled()) { r_.enable(false); }
-    ~Quiet() { r_.enable(was_); }
-    Quiet(const Quiet&) = delete;
-    Quiet& operator=(const Quiet&) = delete;
-
-private:
-    Recorder& r_;
-    bool was_;
-};
 
 // The name of an item seen through its own interface.
 template <class I>
@@ -177,13 +154,11 @@ HRESULT Kernel::ResolveElement(IDDItemArray* array, const Variant& index, IDDIte
         *out = nullptr;
         std::string name;
         {
-            Quiet q(owner_->recorder());
             name = nameOf(array, "item array");
         }
         Ptr<IDDItemArray> current = owner_->arrayForRequest(name);
         IDDItem* found = nullptr;
         {
-            Quiet q(owner_->recorder());
             Var wanted(index);
             Ptr<IDDArrayElementList> list;
             ck(current->get_Elements(list.put()));
@@ -201,7 +176,6 @@ HRESULT Kernel::ResolveElement(IDDItemArray* array, const Variant& index, IDDIte
                 break;
             }
         }
-        if (recording()) recordResult("ResolveElement", tagOf(array) + ", " + fmtArg(index), tagOf(found));
         ck(giveOut(found, out));
     });
 }
@@ -212,13 +186,11 @@ HRESULT Kernel::ResolveMember(IDDItemCollection* collection, Str name, IDDItem**
         *out = nullptr;
         std::string collectionName;
         {
-            Quiet q(owner_->recorder());
             collectionName = nameOf(collection, "collection");
         }
         Ptr<IDDItemCollection> current = owner_->collectionForRequest(collectionName);
         IDDItem* found = nullptr;
         {
-            Quiet q(owner_->recorder());
             Ptr<IDDMemberList> list;
             ck(current->get_Members(list.put()));
             std::int32_t count = 0;
@@ -235,7 +207,6 @@ HRESULT Kernel::ResolveMember(IDDItemCollection* collection, Str name, IDDItem**
                 break;
             }
         }
-        if (recording()) recordResult("ResolveMember", tagOf(collection) + ", " + fmtArg(name), tagOf(found));
         ck(giveOut(found, out));
     });
 }
@@ -244,7 +215,6 @@ HRESULT Kernel::ResolveMethod(IDDItemRef* ref, IDDMethod** out) noexcept {
     return guarded([&] {
         RefKey key = keyOf(ref);
         IDDItem* item = owner_->items().find(RefKey{key.name, kKindMethod});
-        if (recording()) recordResult("ResolveMethod", tagOf(ref), tagOf(item));
         if (!item) throw ComError{ZEB_E_NOTFOUND, "Kernel.ResolveMethod", "no method named " + key.name};
         Ptr<IDDMethod> m;
         ck(item->get_AsMethod(m.put()));
@@ -255,7 +225,6 @@ HRESULT Kernel::ResolveMethod(IDDItemRef* ref, IDDMethod** out) noexcept {
 // ---- the kernel ---------------------------------------------------------------------
 
 ReferenceKernel::ReferenceKernel() {
-    ctx_.recorder = &recorder_;
     ctx_.values = &values_;
     classes_ = std::make_unique<ClassRegistration>(&ctx_);
     items_ = makeObject<ItemTable>(&ctx_);
@@ -269,6 +238,8 @@ ReferenceKernel::ReferenceKernel() {
 }
 
 ReferenceKernel::~ReferenceKernel() {
+    ctx_.layer = nullptr;
+    layer_.reset();
     arrays_.clear();
     collections_.clear();
     model_.reset();
@@ -281,14 +252,14 @@ void ReferenceKernel::registerAll() {
     IDDItemRefList* c = commandList_.get();
     IDDItemRefList* r = relationList_.get();
     ActiveContext active(&ctx_);
-    ck(model_->InitVariables(h, c, r));
-    ck(model_->InitCommands(h, c, r));
-    ck(model_->InitCollections(h, c, r));
-    ck(model_->InitMenus(h, c, r));
-    ck(model_->InitEditDisplays(h, c, r));
-    ck(model_->InitMethods(h, c, r));
-    ck(model_->InitRelations(h, c, r));
-    ck(model_->InitArrays(h, c, r));
+    ck(model()->InitVariables(h, c, r));
+    ck(model()->InitCommands(h, c, r));
+    ck(model()->InitCollections(h, c, r));
+    ck(model()->InitMenus(h, c, r));
+    ck(model()->InitEditDisplays(h, c, r));
+    ck(model()->InitMethods(h, c, r));
+    ck(model()->InitRelations(h, c, r));
+    ck(model()->InitArrays(h, c, r));
 }
 
 void ReferenceKernel::loadVariables() {
@@ -378,28 +349,28 @@ Outcome ReferenceKernel::computeAttrs(std::int32_t kind, const std::string& name
         HRESULT hr = E_INVALIDARG;
         switch (kind) {
             case kKindVariable:
-                hr = model_->ComputeVarAttrs(k, h, n, &raw);
+                hr = model()->ComputeVarAttrs(k, h, n, &raw);
                 break;
             case kKindCommand:
-                hr = model_->ComputeCmdAttrs(k, h, n, &raw);
+                hr = model()->ComputeCmdAttrs(k, h, n, &raw);
                 break;
             case kKindMenu:
-                hr = model_->ComputeMenuAttrs(k, h, n, &raw);
+                hr = model()->ComputeMenuAttrs(k, h, n, &raw);
                 break;
             case kKindMethod:
-                hr = model_->ComputeMethodAttrs(k, h, n, &raw);
+                hr = model()->ComputeMethodAttrs(k, h, n, &raw);
                 break;
             case kKindRelation:
-                hr = model_->ComputeRefreshSpecifier(k, h, n, &raw);
+                hr = model()->ComputeRefreshSpecifier(k, h, n, &raw);
                 break;
             case kKindArray:
-                hr = model_->ComputeArrayAttrs(k, h, n, &raw);
+                hr = model()->ComputeArrayAttrs(k, h, n, &raw);
                 break;
             case kKindCollection:
-                hr = model_->ComputeCollectionAttrs(k, h, n, &raw);
+                hr = model()->ComputeCollectionAttrs(k, h, n, &raw);
                 break;
             case kKindEditDisplay:
-                hr = model_->ComputeEditDisplayAttrs(k, h, n, &raw);
+                hr = model()->ComputeEditDisplayAttrs(k, h, n, &raw);
                 break;
             default:
                 break;
@@ -412,7 +383,7 @@ Outcome ReferenceKernel::computeAttrs(std::int32_t kind, const std::string& name
 Outcome ReferenceKernel::computeVarValidity(const std::string& name, Ptr<IUnknown> obj) {
     return run([&](Outcome& out) {
         IUnknown* raw = obj.detach();
-        HRESULT hr = model_->ComputeVarValidity(kernel_.get(), host_.get(), str(name), &raw, &out.valid);
+        HRESULT hr = model()->ComputeVarValidity(kernel_.get(), host_.get(), str(name), &raw, &out.valid);
         out.object = Ptr<IUnknown>(raw, false);
         return hr;
     });
@@ -421,7 +392,7 @@ Outcome ReferenceKernel::computeVarValidity(const std::string& name, Ptr<IUnknow
 Outcome ReferenceKernel::computeMethodValidity(const std::string& name, Ptr<IUnknown> obj) {
     return run([&](Outcome& out) {
         IUnknown* raw = obj.detach();
-        HRESULT hr = model_->ComputeMethodValidity(kernel_.get(), host_.get(), str(name), &raw, &out.valid);
+        HRESULT hr = model()->ComputeMethodValidity(kernel_.get(), host_.get(), str(name), &raw, &out.valid);
         out.object = Ptr<IUnknown>(raw, false);
         return hr;
     });
@@ -447,6 +418,23 @@ Ptr<IDDItemCollection> ReferenceKernel::collectionForRequest(const std::string& 
     Ptr<IDDItemCollection> c = o.object.as<IDDItemCollection>();
     if (depth_ > 0) collections_[name] = c;
     return c;
+}
+
+}  // namespace zeb::ref
+
+namespace zeb::ref {
+
+Layer& ReferenceKernel::useLayer() {
+    if (!layer_) {
+        layer_ = std::make_unique<Layer>(*this);
+        ctx_.layer = layer_.get();
+    }
+    return *layer_;
+}
+
+IDDDataModel* ReferenceKernel::model() const {
+    if (!model_) return nullptr;
+    return layer_ ? layer_->front() : model_.get();
 }
 
 }  // namespace zeb::ref

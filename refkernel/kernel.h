@@ -28,6 +28,7 @@
 #include <string>
 #include <vector>
 
+#include "refkernel/layer.h"
 #include "refkernel/objects.h"
 #include "refkernel/values.h"
 
@@ -114,7 +115,14 @@ public:
     ReferenceKernel& operator=(const ReferenceKernel&) = delete;
 
     Context* context() { return &ctx_; }
-    Recorder& recorder() { return recorder_; }
+    // The layer between this kernel and the component, if one is installed.
+    Layer* layer() { return layer_.get(); }
+    // Installs the layer (once): from then on the component reaches this
+    // kernel's objects through it.
+    Layer& useLayer();
+    // The lines of every call the component makes; asking for them installs
+    // the layer.
+    Recorder& recorder() { return useLayer().recorder(); }
     Values& values() { return values_; }
     IDDKernel* kernel() { return kernel_.get(); }
     IDDModelHost* host() { return host_.get(); }
@@ -125,7 +133,10 @@ public:
 
     // The component this kernel talks to.
     void attach(IDDDataModel* model) { model_ = Ptr<IDDDataModel>(model); }
-    IDDDataModel* model() const { return model_.get(); }
+    // The component as requests reach it (through the layer, if installed).
+    IDDDataModel* model() const;
+    // The component itself.
+    IDDDataModel* component() const { return model_.get(); }
 
     // Calls the registering Init… members (variables, commands, collections,
     // menus, edit displays, methods, relations, arrays). Throws ComError.
@@ -152,7 +163,6 @@ private:
     template <class F>
     Outcome run(F&& call);
 
-    Recorder recorder_;
     Values values_;
     Context ctx_;
     std::unique_ptr<ClassRegistration> classes_;
@@ -162,6 +172,7 @@ private:
     Ptr<Kernel> kernel_;
     Ptr<ItemRefList> commandList_, relationList_;
     Ptr<IDDDataModel> model_;
+    std::unique_ptr<Layer> layer_;
     // Arrays and collections computed during the current outer request.
     std::map<std::string, Ptr<IDDItemArray>> arrays_;
     std::map<std::string, Ptr<IDDItemCollection>> collections_;

@@ -13,7 +13,6 @@ ZEB_SET_OBJ(MenuItem, putref_Ref, IDDItemRef, ref_)
 HRESULT MenuItem::put_Qualifier(std::int32_t* index, Bool16 value) noexcept {
     if (!index) return E_POINTER;
     return guarded([&] {
-        if (recording()) record("put_Qualifier", fmtArg(*index), fmtBool(value));
         qualifiers_[*index] = value != 0;
     });
 }
@@ -24,10 +23,9 @@ json MenuItem::toJson() const {
     return o;
 }
 
-HRESULT MenuItemList::Add(IDDMenuItem* item, std::int32_t* position, std::int32_t* position2) noexcept {
+HRESULT MenuItemList::Add(IDDMenuItem* item, std::int32_t* position, std::int32_t*) noexcept {
     return guarded([&] {
         std::int32_t pos = position ? *position : 0;
-        if (recording()) record("Add", tagOf(item), fmtArg(pos), fmtArg(position2 ? *position2 : 0));
         list_.add(item, pos);
     });
 }

@@ -54,11 +54,12 @@ device::Reply MethodContext::exchange(std::int16_t command, std::int16_t transac
     return run_->link().exchange(command, transaction);
 }
 
+bool MethodContext::actionIsSecret() const { return isSecret(run_->options().actionVariable); }
+
 HRESULT MethodContext::QueryAbort(Bool16* aborted) noexcept {
     return builtin([&] {
         if (!aborted) throw ComError{E_POINTER, "Kernel.QueryAbort", "no result slot"};
         *aborted = run_->aborted() ? kTrue : kFalse;
-        if (recording()) record("QueryAbort", fmtBool(*aborted));
         say(std::string("QueryAbort -> ") + (run_->aborted() ? "true" : "false"));
     });
 }
@@ -66,7 +67,6 @@ HRESULT MethodContext::QueryAbort(Bool16* aborted) noexcept {
 HRESULT MethodContext::get_AbortMethods(IDDItemRefList** out) noexcept {
     return builtin([&] {
         if (!out) throw ComError{E_POINTER, "Kernel.AbortMethods", "no result slot"};
-        if (recording()) record("get_AbortMethods");
         std::string names;
         for (const auto& r : abortMethods_->items()) names += (names.empty() ? "" : ", ") + keyOf(r.get()).name;
         say("AbortMethods -> [" + names + "]");
@@ -78,14 +78,12 @@ HRESULT MethodContext::get_AbortMethods(IDDItemRefList** out) noexcept {
 #define ZEB_MASK_BUILTIN(Member)                                                           \
     HRESULT MethodContext::Member(std::int32_t mask, std::int32_t action) noexcept {       \
         return builtin([&] {                                                               \
-            if (recording()) record(#Member, fmtArg(mask), fmtArg(action));                \
             say(#Member "(" + std::to_string(mask) + ", " + std::to_string(action) + ")"); \
         });                                                                                \
     }
 #define ZEB_ACTION_BUILTIN(Member)                                      \
     HRESULT MethodContext::Member(std::int32_t action) noexcept {       \
         return builtin([&] {                                            \
-            if (recording()) record(#Member, fmtArg(action));           \
             say(#Member "(" + std::to_string(action) + ")");            \
         });                                                             \
     }
@@ -96,9 +94,8 @@ ZEB_ACTION_BUILTIN(SetSecondCodeAction)
 #undef ZEB_MASK_BUILTIN
 #undef ZEB_ACTION_BUILTIN
 
-HRESULT MethodContext::Acknowledge(Str text, const Variant& ids, std::int32_t* result) noexcept {
+HRESULT MethodContext::Acknowledge(Str text, const Variant&, std::int32_t* result) noexcept {
     return builtin([&] {
-        if (recording()) record("Acknowledge", fmtArg(text), fmtArg(ids));
         const std::string shown = "Acknowledge(" + quote(view(text)) + ")";
         if (result) *result = 0;
         if (stepAborted(shown)) return;
@@ -113,7 +110,6 @@ HRESULT MethodContext::Acknowledge(Str text, const Variant& ids, std::int32_t* r
 
 HRESULT MethodContext::AddAbortMethod(Str methodName, Bool16* ok) noexcept {
     return builtin([&] {
-        if (recording()) record("AddAbortMethod", fmtArg(methodName));
         std::string name(view(methodName));
         if (!run_->kernel().items().find(RefKey{name, kKindMethod}))
             throw ComError{ZEB_E_NOTFOUND, "Kernel.AddAbortMethod", "no method named " + name};
@@ -129,7 +125,6 @@ HRESULT MethodContext::AddAbortMethod(Str methodName, Bool16* ok) noexcept {
 HRESULT MethodContext::AssignFloat(Str variableName, float value, Bool16* ok) noexcept {
     return builtin([&] {
         std::string name = variable(variableName, "AssignFloat");
-        if (recording()) record("AssignFloat", fmtArg(variableName), isSecret(name) ? "****" : fmtArg(value));
         put("AssignFloat", name, Var::r4(value));
         if (ok) *ok = kTrue;
     });
@@ -138,7 +133,6 @@ HRESULT MethodContext::AssignFloat(Str variableName, float value, Bool16* ok) no
 HRESULT MethodContext::PutInteger(Str variableName, std::int16_t value, Bool16* ok) noexcept {
     return builtin([&] {
         std::string name = variable(variableName, "PutInteger");
-        if (recording()) record("PutInteger", fmtArg(variableName), isSecret(name) ? "****" : fmtArg(value));
         put("PutInteger", name, Var::i2(value));
         if (ok) *ok = kTrue;
     });
@@ -147,7 +141,6 @@ HRESULT MethodContext::PutInteger(Str variableName, std::int16_t value, Bool16* 
 HRESULT MethodContext::AssignInteger(Str variableName, std::int16_t value, Bool16* ok) noexcept {
     return builtin([&] {
         std::string name = variable(variableName, "AssignInteger");
-        if (recording()) record("AssignInteger", fmtArg(variableName), isSecret(name) ? "****" : fmtArg(value));
         put("AssignInteger", name, Var::i2(value));
         if (ok) *ok = kTrue;
     });
@@ -157,7 +150,6 @@ HRESULT MethodContext::AssignVariable(Str destinationName, Str sourceName, Bool1
     return builtin([&] {
         std::string dest = variable(destinationName, "AssignVariable");
         std::string source = variable(sourceName, "AssignVariable");
-        if (recording()) record("AssignVariable", fmtArg(destinationName), fmtArg(sourceName));
         Var v = run_->kernel().values().get(source);
         say("AssignVariable(" + quote(dest) + ", " + quote(source) + ") -> " + showValue(dest, v));
         run_->assign(dest, std::move(v));
@@ -171,7 +163,6 @@ HRESULT MethodContext::IntegerValue(Str variableName, std::int16_t* value) noexc
         if (!value) throw ComError{E_POINTER, "Kernel.IntegerValue", "no result slot"};
         Var v = run_->kernel().values().get(name);
         *value = asInteger(v);
-        if (recording()) record("IntegerValue", fmtArg(variableName));
         say("IntegerValue(" + quote(name) + ") -> " + showValue(name, Var::i2(*value)));
     });
 }
@@ -181,7 +172,6 @@ HRESULT MethodContext::StatusValue(Str variableName, std::int16_t* value) noexce
         std::string name = variable(variableName, "StatusValue");
         if (!value) throw ComError{E_POINTER, "Kernel.StatusValue", "no result slot"};
         *value = asInteger(run_->kernel().values().get(name));
-        if (recording()) record("StatusValue", fmtArg(variableName));
         say("StatusValue(" + quote(name) + ") -> " + std::to_string(*value));
     });
 }
@@ -191,7 +181,6 @@ HRESULT MethodContext::FloatValue(Str variableName, double* value) noexcept {
         std::string name = variable(variableName, "FloatValue");
         if (!value) throw ComError{E_POINTER, "Kernel.FloatValue", "no result slot"};
         *value = run_->kernel().values().get(name).number().value_or(0.0);
-        if (recording()) record("FloatValue", fmtArg(variableName));
         say("FloatValue(" + quote(name) + ") -> " + showValue(name, Var::r8(*value)));
     });
 }
@@ -199,7 +188,6 @@ HRESULT MethodContext::FloatValue(Str variableName, double* value) noexcept {
 HRESULT MethodContext::SetFloatValue(double value, double* result) noexcept {
     return builtin([&] {
         const std::string& name = run_->options().actionVariable;
-        if (recording()) record("SetFloatValue", isSecret(name) ? "****" : fmtArg(value));
         if (name.empty())
             throw ComError{E_UNEXPECTED, "Kernel.SetFloatValue", "no variable's read or write action is running"};
         // The action's own variable takes the value directly.
@@ -209,10 +197,9 @@ HRESULT MethodContext::SetFloatValue(double value, double* result) noexcept {
     });
 }
 
-HRESULT MethodContext::PromptValue(Str prompt, const Variant& ids, Str variableName, std::int32_t* result) noexcept {
+HRESULT MethodContext::PromptValue(Str prompt, const Variant&, Str variableName, std::int32_t* result) noexcept {
     return builtin([&] {
         std::string name = variable(variableName, "PromptValue");
-        if (recording()) record("PromptValue", fmtArg(prompt), fmtArg(ids), fmtArg(variableName));
         if (result) *result = 0;
         const std::string shown = "PromptValue(" + quote(view(prompt)) + ", " + quote(name) + ")";
         if (stepAborted(shown)) return;
@@ -236,7 +223,6 @@ HRESULT MethodContext::PromptValue(Str prompt, const Variant& ids, Str variableN
 
 HRESULT MethodContext::Send(std::int16_t commandNumber, IDDStringBuffer* status, std::int32_t* result) noexcept {
     return builtin([&] {
-        if (recording()) record("Send", fmtArg(commandNumber), tagOf(status));
         if (result) *result = 0;
         if (stepAborted("Send(" + std::to_string(commandNumber) + ")")) return;
         device::CommandLayout c = run_->link().layout(commandNumber);
@@ -252,7 +238,6 @@ HRESULT MethodContext::Send(std::int16_t commandNumber, IDDStringBuffer* status,
 
 HRESULT MethodContext::SendCommand(std::int16_t commandNumber, std::int32_t* result) noexcept {
     return builtin([&] {
-        if (recording()) record("SendCommand", fmtArg(commandNumber));
         if (result) *result = 0;
         if (stepAborted("SendCommand(" + std::to_string(commandNumber) + ")")) return;
         device::CommandLayout c = run_->link().layout(commandNumber);
@@ -263,7 +248,6 @@ HRESULT MethodContext::SendCommand(std::int16_t commandNumber, std::int32_t* res
 
 HRESULT MethodContext::SendTransaction(std::int16_t commandNumber, std::int16_t transaction, std::int32_t* result) noexcept {
     return builtin([&] {
-        if (recording()) record("SendTransaction", fmtArg(commandNumber), fmtArg(transaction));
         if (result) *result = 0;
         if (stepAborted("SendTransaction(" + std::to_string(commandNumber) + ", " + std::to_string(transaction) + ")"))
             return;
@@ -273,7 +257,6 @@ HRESULT MethodContext::SendTransaction(std::int16_t commandNumber, std::int16_t 
 
 HRESULT MethodContext::DisplayResponseStatus(std::int16_t commandNumber, std::int16_t code) noexcept {
     return builtin([&] {
-        if (recording()) record("DisplayResponseStatus", fmtArg(commandNumber), fmtArg(code));
         const std::string shown = "DisplayResponseStatus(" + std::to_string(commandNumber) + ", " + std::to_string(code) + ")";
         if (stepAborted(shown)) return;
         device::CommandLayout c = run_->link().layout(commandNumber);
@@ -291,7 +274,6 @@ HRESULT MethodContext::DisplayResponseStatus(std::int16_t commandNumber, std::in
 
 HRESULT MethodContext::SaveValues(std::int32_t* result) noexcept {
     return builtin([&] {
-        if (recording()) record("SaveValues");
         run_->save();
         if (result) *result = 0;
         say("SaveValues()");
@@ -300,7 +282,6 @@ HRESULT MethodContext::SaveValues(std::int32_t* result) noexcept {
 
 HRESULT MethodContext::LocalText(Str text, BStr* out) noexcept {
     return builtin([&] {
-        if (recording()) record("LocalText", fmtArg(text));
         if (!out) throw ComError{E_POINTER, "Kernel.LocalText", "no result slot"};
         std::string local = localText(view(text), run_->options().language);
         say("LocalText -> " + quote(local));
@@ -310,7 +291,6 @@ HRESULT MethodContext::LocalText(Str text, BStr* out) noexcept {
 
 HRESULT MethodContext::BindLocals(IKeyedCollection** locals) noexcept {
     return builtin([&] {
-        if (recording()) record("BindLocals", tagOf(locals ? *locals : nullptr));
         std::int32_t count = 0;
         if (locals && *locals) ck((*locals)->get_Count(&count));
         say("BindLocals(" + std::to_string(count) + " locals)");
@@ -318,7 +298,6 @@ HRESULT MethodContext::BindLocals(IKeyedCollection** locals) noexcept {
 }
 
 HRESULT MethodContext::get_Version(std::int32_t* out) noexcept {
-    if (recording()) record("get_Version");
     if (!out) return E_POINTER;
     *out = 1;
     return S_OK;

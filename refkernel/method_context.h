@@ -1,6 +1,5 @@
 // The method context that the kernel hands to a running method body: the
-// builtins, each written to the run's transcript and, when recording, to the
-// recorder.
+// builtins, each written to the run's transcript.
 #pragma once
 
 #include "refkernel/methods.h"
@@ -39,6 +38,8 @@ public:
     HRESULT ZEB_CALL get_Version(std::int32_t* out) noexcept override;
 
     json toJson() const override { return json::object(); }
+    // Whether the variable of the running read or write action is secret.
+    bool actionIsSecret() const;
 
 private:
     void say(const std::string& line);

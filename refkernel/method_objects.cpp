@@ -13,7 +13,6 @@ ZEB_REF_ITEM_VIEW_IMPL(Method)
 HRESULT MethodClassFlags::put_Flag(std::int32_t* index, Bool16 value) noexcept {
     if (!index) return E_POINTER;
     return guarded([&] {
-        if (recording()) record("put_Flag", fmtArg(*index), fmtBool(value));
         flags_[*index] = value != 0;
     });
 }
@@ -22,16 +21,13 @@ Method::Method(Context* ctx) : ItemBase(ctx, "Method"), classes_(make<MethodClas
 ZEB_SET_TEXT(Method, put_Label, label_)
 ZEB_SET_TEXT(Method, put_Help, help_)
 HRESULT Method::get_Classes(IDDMethodClassFlags** out) noexcept {
-    if (recording()) record("get_Classes");
     return giveOut(Ptr<IDDMethodClassFlags>(classes_.get()), out);
 }
 HRESULT Method::put_Valid(Bool16 valid) noexcept {
-    if (recording()) record("put_Valid", fmtBool(valid));
     valid_ = valid != 0;
     return S_OK;
 }
 HRESULT Method::get_Valid(Bool16* out) noexcept {
-    if (recording()) record("get_Valid");
     if (!out) return E_POINTER;
     *out = valid_.value_or(validInitial_) ? kTrue : kFalse;
     return S_OK;
@@ -45,25 +41,21 @@ json Method::toJson() const {
 }
 
 HRESULT StringBuffer::Dimension(std::int32_t size) noexcept {
-    if (recording()) record("Dimension", fmtArg(size));
     if (size < 0) return publish(ComError{E_INVALIDARG, "Kernel.StringBuffer", "negative size"});
     size_ = size;
     if (text_.size() > static_cast<std::size_t>(size_)) text_.resize(static_cast<std::size_t>(size_));
     return S_OK;
 }
 HRESULT StringBuffer::get_Text(BStr* out) noexcept {
-    if (recording()) record("get_Text");
     return giveText(text_, out);
 }
 HRESULT StringBuffer::put_Text(Str text) noexcept {
     return guarded([&] {
-        if (recording()) record("put_Text", fmtArg(text));
         text_ = std::string(view(text));
         if (text_.size() > static_cast<std::size_t>(size_)) text_.resize(static_cast<std::size_t>(size_));
     });
 }
 HRESULT StringBuffer::Element(std::int32_t index, std::uint8_t* value) noexcept {
-    if (recording()) record("Element", fmtArg(index));
     if (!value) return E_POINTER;
     if (index < 0 || index >= size_) return publish(ComError{E_INVALIDARG, "Kernel.StringBuffer", "index out of range"});
     *value = static_cast<std::size_t>(index) < text_.size() ? static_cast<std::uint8_t>(text_[static_cast<std::size_t>(index)]) : 0;
@@ -73,7 +65,6 @@ json StringBuffer::toJson() const { return json{{"size", size_}, {"text", text_}
 
 HRESULT KeyedCollection::Add(const Variant& item, Str key) noexcept {
     return guarded([&] {
-        if (recording()) record("Add", fmtArg(item), fmtArg(key));
         std::string k(view(key));
         for (auto& [name, v] : items_)
             if (name == k) throw ComError{E_INVALIDARG, "Kernel.KeyedCollection", "key already held: " + k};
@@ -81,13 +72,11 @@ HRESULT KeyedCollection::Add(const Variant& item, Str key) noexcept {
     });
 }
 HRESULT KeyedCollection::get_Count(std::int32_t* out) noexcept {
-    if (recording()) record("get_Count");
     if (!out) return E_POINTER;
     *out = static_cast<std::int32_t>(items_.size());
     return S_OK;
 }
 HRESULT KeyedCollection::get_Item(Str key, Variant* out) noexcept {
-    if (recording()) record("get_Item", fmtArg(key));
     if (!out) return E_POINTER;
     for (auto& [name, v] : items_)
         if (name == view(key)) return RtVariantCopy(out, &v.raw());

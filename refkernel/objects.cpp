@@ -131,14 +131,6 @@ std::string Base::tag() const {
     return cls_ + "#" + std::to_string(serial_);
 }
 
-void Base::recordResult(std::string_view member, const std::string& args, const std::string& result) {
-    if (!ctx_ || !ctx_->recorder || !ctx_->recorder->enabled()) return;
-    std::string line = tag() + "." + std::string(member);
-    if (!args.empty()) line += "(" + args + ")";
-    line += " -> " + result;
-    ctx_->recorder->add(std::move(line));
-}
-
 namespace own {
 namespace {
 struct Entry {
@@ -229,19 +221,16 @@ json flagsJson(const FlagMap& flags) {
 
 HRESULT ItemRef::Init(Str name, std::int32_t kind) noexcept {
     return guarded([&] {
-        if (recording()) record("Init", fmtArg(name), fmtArg(kind));
         init(std::string(view(name)), kind);
         setLabelName(name_ + "," + std::to_string(kind_));
     });
 }
 
 HRESULT ItemRef::get_Name(BStr* out) noexcept {
-    if (recording()) record("get_Name");
     return giveText(name_, out);
 }
 
 HRESULT ItemRef::get_Kind(std::int32_t* out) noexcept {
-    if (recording()) record("get_Kind");
     if (!out) return E_POINTER;
     *out = kind_;
     return S_OK;
@@ -259,23 +248,20 @@ RefKey keyOf(IDDItemRef* ref) {
     return k;
 }
 
-HRESULT ItemRefList::Add(IDDItemRef* ref, std::int32_t* position, std::int32_t* position2) noexcept {
+HRESULT ItemRefList::Add(IDDItemRef* ref, std::int32_t* position, std::int32_t*) noexcept {
     return guarded([&] {
         std::int32_t pos = position ? *position : 0;
-        if (recording()) record("Add", tagOf(ref), fmtArg(pos), fmtArg(position2 ? *position2 : 0));
         list_.add(ref, pos);
     });
 }
 
 HRESULT ItemRefList::get_Count(std::int32_t* out) noexcept {
-    if (recording()) record("get_Count");
     if (!out) return E_POINTER;
     *out = static_cast<std::int32_t>(list_.items().size());
     return S_OK;
 }
 
 HRESULT ItemRefList::get_Item(std::int32_t index, IDDItemRef** out) noexcept {
-    if (recording()) record("get_Item", fmtArg(index));
     if (index < 0 || static_cast<std::size_t>(index) >= list_.items().size())
         return publish(ComError{E_INVALIDARG, "Kernel.ItemRefList", "index out of range"});
     return giveOut(list_.items()[static_cast<std::size_t>(index)], out);
@@ -283,7 +269,6 @@ HRESULT ItemRefList::get_Item(std::int32_t index, IDDItemRef** out) noexcept {
 
 HRESULT RefList::Add(IDDItemRef* ref) noexcept {
     return guarded([&] {
-        if (recording()) record("Add", tagOf(ref));
         list_.add(ref, 0);
     });
 }
@@ -298,13 +283,11 @@ void ItemBase::setRef(IDDItemRef* ref) {
 
 HRESULT ItemBase::putRef(IDDItemRef* ref) {
     return guarded([&] {
-        if (recording()) record("putref_Ref", tagOf(ref));
         setRef(ref);
     });
 }
 
 HRESULT ItemBase::getRef(IDDItemRef** out) {
-    if (recording()) record("get_Ref");
     return giveOut(ref_, out);
 }
 

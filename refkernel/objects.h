@@ -1,7 +1,6 @@
 // The reference kernel's objects: a real, in-memory implementation of every
 // interface of the kernel's object model. Each object remembers which of its
-// properties were written (and with what), records every call made on it
-// while the recorder is on, and can describe itself as JSON in the export
+// properties were written (and with what) and can describe itself as JSON in the export
 // format. The implementations live in one file per family
 // (variable_objects.cpp, command_objects.cpp, menu_objects.cpp,
 // method_objects.cpp, array_objects.cpp; references and lists in
@@ -26,9 +25,8 @@ using nlohmann::json;
 
 class Values;
 class MethodRun;
+class Layer;
 
-// What every object of this kernel shares: where calls are recorded, where
-// variable values live, and the method run in progress (if any).
 class Base;
 
 // The kernel's own objects, found by the identity they answer with for
@@ -50,17 +48,21 @@ Base* find(IUnknown* unk);
 void* findTyped(IUnknown* unk, const void* type);
 }  // namespace own
 
+// What every object of this kernel shares: where variable values live, the
+// method run in progress (if any), the layer between the kernel and the
+// component (if one is installed) and the count that numbers objects.
 struct Context {
-    Recorder* recorder = nullptr;
     Values* values = nullptr;
     MethodRun* run = nullptr;
+    Layer* layer = nullptr;
+    std::uint64_t serial = 0;
 };
 
 // The common part of all kernel objects.
 class Base {
 public:
     explicit Base(Context* ctx, std::string cls) : ctx_(ctx), cls_(std::move(cls)) {
-        serial_ = ctx_ && ctx_->recorder ? ctx_->recorder->nextSerial() : 0;
+        serial_ = ctx_ ? ++ctx_->serial : 0;
     }
     virtual ~Base();
     Context* context() const { return ctx_; }
@@ -72,25 +74,6 @@ public:
     virtual json toJson() const = 0;
 
 protected:
-    // Whether calls are being recorded; callers test it first so that nothing
-    // is formatted for a recorder that is off.
-    bool recording() const { return ctx_ && ctx_->recorder && ctx_->recorder->enabled(); }
-    template <class... A>
-    void record(std::string_view member, const A&... args) {
-        if (!ctx_ || !ctx_->recorder || !ctx_->recorder->enabled()) return;
-        std::string line = tag();
-        line += '.';
-        line += member;
-        if constexpr (sizeof...(A) > 0) {
-            line += '(';
-            bool first = true;
-            ((line += (first ? "" : ", "), line += args, first = false), ...);
-            line += ')';
-        }
-        ctx_->recorder->add(std::move(line));
-    }
-    void recordResult(std::string_view member, const std::string& args, const std::string& result);
-
     Context* ctx_;
 
 private:
@@ -741,6 +724,9 @@ public:
 private:
     Context* saved_;
 };
+
+// A new object of one of the kernel's classes (nothing for another class).
+Ptr<IUnknown> makeKernelObject(Context* ctx, const Guid& clsid);
 
 // Creates one of our objects directly (kernel side).
 template <class T>

@@ -1,4 +1,5 @@
-// Writes every call made on a kernel object as one readable line, e.g.
+// The lines of the calls the component makes on the kernel's objects, one
+// readable line per call (written by the layer, refkernel/layer.h), e.g.
 //   Variable(HMIDAMPING).put_Label("|en|DISPLAY DAMPING")
 //   TypeSpec#41.put_MinValue(0, 0.0)
 // Off unless asked for: a kernel that nobody reads the calls of formats
@@ -23,12 +24,10 @@ public:
     void clear() { lines_.clear(); }
     void enable(bool on) { enabled_ = on; }
     bool enabled() const { return enabled_; }
-    std::uint64_t nextSerial() { return ++serial_; }
 
 private:
     std::vector<std::string> lines_;
     bool enabled_ = false;
-    std::uint64_t serial_ = 0;
 };
 
 // Argument formatting for record lines.

@@ -15,7 +15,6 @@ ZEB_REF_ITEM_VIEW_IMPL(Variable)
 
 ZEB_SET_FLAG(VarClassFlags, put_Flag, flags_)
 HRESULT VarClassFlags::get_Flag(std::int32_t index, Bool16* out) noexcept {
-    if (recording()) record("get_Flag", fmtArg(index));
     if (!out) return E_POINTER;
     auto it = flags_.find(index);
     *out = it != flags_.end() && it->second ? kTrue : kFalse;
@@ -24,14 +23,12 @@ HRESULT VarClassFlags::get_Flag(std::int32_t index, Bool16* out) noexcept {
 
 ZEB_SET_VALUE(EnumValue, put_Value, std::int32_t, value_)
 HRESULT EnumValue::get_Value(std::int32_t* out) noexcept {
-    if (recording()) record("get_Value");
     if (!out) return E_POINTER;
     *out = value_.value_or(0);
     return S_OK;
 }
 ZEB_SET_TEXT(EnumValue, put_Description, description_)
 HRESULT EnumValue::get_Description(BStr* out) noexcept {
-    if (recording()) record("get_Description");
     return giveText(description_.value_or(""), out);
 }
 ZEB_SET_TEXT(EnumValue, put_Help, help_)
@@ -59,7 +56,6 @@ json OutputClass::toJson() const {
 
 HRESULT OutputClassList::Add(IDDOutputClass* item) noexcept {
     return guarded([&] {
-        if (recording()) record("Add", tagOf(item));
         list_.add(item, 0);
     });
 }
@@ -67,12 +63,10 @@ HRESULT OutputClassList::Add(IDDOutputClass* item) noexcept {
 ZEB_SET_FLAG(StatusClassSet, put_Flag, flags_)
 HRESULT StatusClassSet::putref_OutputClasses(IDDOutputClassList* list) noexcept {
     return guarded([&] {
-        if (recording()) record("putref_OutputClasses", tagOf(list));
         outputs_ = Ptr<IDDOutputClassList>(list);
     });
 }
 HRESULT StatusClassSet::get_OutputClasses(IDDOutputClassList** out) noexcept {
-    if (recording()) record("get_OutputClasses");
     return giveOut(outputs_, out);
 }
 json StatusClassSet::outputsJson() const { return outputs_ ? jsonOf(outputs_.get()) : json(); }
@@ -106,12 +100,10 @@ json BitEnumValue::toJson() const {
 
 HRESULT ValueList::Add(const Variant& value) noexcept {
     return guarded([&] {
-        if (recording()) record("Add", fmtArg(value));
         values_.emplace_back(value);
     });
 }
 HRESULT ValueList::get_Count(std::int32_t* out) noexcept {
-    if (recording()) record("get_Count");
     if (!out) return E_POINTER;
     *out = static_cast<std::int32_t>(values_.size());
     return S_OK;
@@ -124,7 +116,6 @@ json ValueList::toJson() const {
 
 ZEB_SET_VALUE(TypeSpec, put_TypeCode, std::int32_t, code_)
 HRESULT TypeSpec::get_TypeCode(std::int32_t* out) noexcept {
-    if (recording()) record("get_TypeCode");
     if (!out) return E_POINTER;
     *out = code_.value_or(-1);
     return S_OK;
@@ -133,7 +124,6 @@ ZEB_SET_VALUE(TypeSpec, put_Size, std::int16_t, size_)
 ZEB_SET_VALUE(TypeSpec, put_ArithmeticOption, std::int16_t, arithmetic_)
 HRESULT TypeSpec::put_ScalingFactor(const Variant& factor) noexcept {
     return guarded([&] {
-        if (recording()) record("put_ScalingFactor", fmtArg(factor));
         scaling_ = Var(factor);
     });
 }
@@ -141,13 +131,11 @@ ZEB_SET_TEXT(TypeSpec, put_DisplayFormat, display_)
 ZEB_SET_TEXT(TypeSpec, put_EditFormat, edit_)
 HRESULT TypeSpec::put_MinValue(std::int32_t index, const Variant& value) noexcept {
     return guarded([&] {
-        if (recording()) record("put_MinValue", fmtArg(index), fmtArg(value));
         min_[index] = Var(value);
     });
 }
 HRESULT TypeSpec::put_MaxValue(std::int32_t index, const Variant& value) noexcept {
     return guarded([&] {
-        if (recording()) record("put_MaxValue", fmtArg(index), fmtArg(value));
         max_[index] = Var(value);
     });
 }
@@ -162,7 +150,6 @@ IDDEnumValue* TypeSpec::row(std::int32_t value) const {
 
 HRESULT TypeSpec::get_EnumValue(std::int32_t value, IDDEnumValue** out) noexcept {
     IDDEnumValue* found = row(value);
-    if (recording()) recordResult("get_EnumValue", fmtArg(value), tagOf(found));
     if (!found)
         return publish(ComError{ZEB_E_NOTFOUND, "Kernel.TypeSpec", "no enumeration row of value " + std::to_string(value)});
     return giveOut(Ptr<IDDEnumValue>(found), out);
@@ -170,7 +157,6 @@ HRESULT TypeSpec::get_EnumValue(std::int32_t value, IDDEnumValue** out) noexcept
 
 HRESULT TypeSpec::AddEnumValue(std::int32_t value, IDDEnumValue* row) noexcept {
     return guarded([&] {
-        if (recording()) record("AddEnumValue", fmtArg(value), tagOf(row));
         for (auto& [v, r] : enum_) {
             if (v == value) {
                 r = Ptr<IDDEnumValue>(row);
@@ -183,7 +169,6 @@ HRESULT TypeSpec::AddEnumValue(std::int32_t value, IDDEnumValue* row) noexcept {
 
 HRESULT TypeSpec::AddBitEnumValue(std::int32_t mask, IDDBitEnumValue* row) noexcept {
     return guarded([&] {
-        if (recording()) record("AddBitEnumValue", fmtArg(mask), tagOf(row));
         for (auto& [m, r] : bits_) {
             if (m == mask) {
                 r = Ptr<IDDBitEnumValue>(row);
@@ -235,18 +220,15 @@ Variable::Variable(Context* ctx)
 TypeSpec* Variable::typeSpec() const { return ownAs<TypeSpec>(type_.get()); }
 
 HRESULT Variable::put_Valid(Bool16 valid) noexcept {
-    if (recording()) record("put_Valid", fmtBool(valid));
     valid_ = valid != 0;
     return S_OK;
 }
 HRESULT Variable::get_Valid(Bool16* out) noexcept {
-    if (recording()) record("get_Valid");
     if (!out) return E_POINTER;
     *out = validNow() ? kTrue : kFalse;
     return S_OK;
 }
 HRESULT Variable::get_Classes(IDDVarClassFlags** out) noexcept {
-    if (recording()) record("get_Classes");
     classesWritten_ = true;
     return giveOut(Ptr<IDDVarClassFlags>(classes_.get()), out);
 }
@@ -259,12 +241,10 @@ ZEB_SET_OBJ(Variable, putref_PostEditActions, IDDItemRefList, postEdit_)
 ZEB_SET_OBJ(Variable, putref_PostReadActions, IDDItemRefList, postRead_)
 ZEB_SET_OBJ(Variable, putref_PostWriteActions, IDDItemRefList, postWrite_)
 HRESULT Variable::get_TypeSpec(IDDTypeSpec** out) noexcept {
-    if (recording()) recordResult("get_TypeSpec", "", tagOf(type_.get()));
     return giveOut(type_, out);
 }
 HRESULT Variable::putref_TypeSpec(IDDTypeSpec* type) noexcept {
     return guarded([&] {
-        if (recording()) record("putref_TypeSpec", tagOf(type));
         type_ = Ptr<IDDTypeSpec>(type);
         freshType_ = true;
     });
@@ -273,7 +253,6 @@ HRESULT Variable::get_Value(Variant* out) noexcept {
     if (!out) return E_POINTER;
     return guarded([&] {
         Var v = ctx_ && ctx_->values ? ctx_->values->get(key().name) : Var();
-        if (recording()) recordResult("get_Value", "", isSecret(key().name) ? "****" : fmtArg(v.raw()));
         ck(RtVariantCopy(out, &v.raw()));
     });
 }

@@ -19,6 +19,7 @@ struct Loaded {
 
     // Registers every item; values are applied before the registered
     // variables are computed.
+    // Every call the component makes is recorded (through the kernel's layer).
     explicit Loaded(std::initializer_list<std::pair<const char*, Var>> values = {}) {
         kernel.recorder().enable(true);
         kernel.attach(model.get());
@@ -26,6 +27,19 @@ struct Loaded {
         for (auto& [name, v] : values) kernel.values().set(name, v);
         kernel.loadVariables();
         kernel.recorder().clear();
+    }
+
+    // The kernel, the model and an item object as the component receives
+    // them in a request (through the kernel's layer), for running an engine
+    // directly.
+    struct Handed {
+        Ptr<IDDKernel> kernel;
+        Ptr<IDDModelHost> host;
+        Ptr<IUnknown> obj;
+    };
+    Handed handed(IUnknown* obj) {
+        ref::Layer& layer = kernel.useLayer();
+        return {layer.wrap(kernel.kernel()), layer.wrap(kernel.host()), layer.wrap<IUnknown>(obj)};
     }
 
     void set(const char* name, Var v) { kernel.values().set(name, std::move(v)); }
@@ -37,7 +51,17 @@ struct Loaded {
         EXPECT_EQ(o.hr, S_OK) << name << ": " << o.error.description;
         json j = ref::jsonOf(o.object.get());
         j["messages"] = o.messages;
+        audit(name);
         return j;
+    }
+
+    // After a request the component holds none of the kernel's objects.
+    void audit(const std::string& request) {
+        ref::Layer* layer = kernel.layer();
+        if (!layer) return;
+        EXPECT_EQ(layer->held(), 0u) << request;
+        EXPECT_EQ(layer->leaks(), std::vector<std::string>{}) << request;
+        layer->clearLeaks();
     }
 
     // Record lines since the last clear, optionally only those containing `part`.

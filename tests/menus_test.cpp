@@ -359,7 +359,6 @@ TEST(Menus, EntriesAreBuiltInTheFixedOrder) {
               (std::vector<std::string>{
                   R"(ItemRef#.Init("CURROUTPASSIGN", 0))",
                   "Kernel#.ResolveVariable(ItemRef(CURROUTPASSIGN,0)) -> Variable(CURROUTPASSIGN)",
-                  "Variable(CURROUTPASSIGN).get_AsVariable",  // inside the kernel
                   "Variable(CURROUTPASSIGN).get_Value -> I2:2",
                   R"(ItemRef#.Init("menu_Simulation_Output_CH_1", 2))",
                   "MenuItem#.putref_Ref(ItemRef(menu_Simulation_Output_CH_1,2))",

@@ -476,11 +476,12 @@ TEST(Recorder, OffUnlessAskedAndTextsPassByteForByte) {
     quiet.attach(model.get());
     quiet.registerAll();
     quiet.loadVariables();
-    EXPECT_TRUE(quiet.recorder().lines().empty()) << "nobody asked for the calls";
+    EXPECT_EQ(quiet.layer(), nullptr) << "nobody asked for the calls: nothing is wrapped";
 
     ref::ReferenceKernel k;
     k.recorder().enable(true);
-    auto v = ref::make<ref::Variable>(k.context());
+    auto real = ref::make<ref::Variable>(k.context());
+    Ptr<IDDVariable> v = k.layer()->wrap<IDDVariable>(real.get());
     const std::string latin1 = "Ger\xE4testatus \"x\"\\\n";  // not UTF-8
     ASSERT_EQ(v->put_Label(str(latin1)), S_OK);
     ASSERT_EQ(v->put_Help(str("Gerätestatus")), S_OK);
@@ -488,7 +489,7 @@ TEST(Recorder, OffUnlessAskedAndTextsPassByteForByte) {
     EXPECT_NE(k.recorder().lines()[0].find("put_Label(\"Ger\\xE4testatus \\\"x\\\"\\\\\\n\")"), std::string::npos)
         << k.recorder().lines()[0];
     EXPECT_NE(k.recorder().lines()[1].find("put_Help(\"Gerätestatus\")"), std::string::npos);
-    EXPECT_EQ(v->toJson().value("label", ""), latin1) << "the kernel keeps the bytes as given";
+    EXPECT_EQ(real->toJson().value("label", ""), latin1) << "the kernel keeps the bytes as given";
 }
 
 }  // namespace

@@ -162,9 +162,9 @@ TEST(Relations, NoUnitOrWriteAsOneRelations) {
         Ptr<IUnknown> obj = d.kernel.freshObject(kKindRelation, name);
         d.kernel.recorder().clear();
         IUnknown* raw = obj.get();
-        EXPECT_EQ(d.model->ComputeUnitSpecifier(d.kernel.kernel(), d.kernel.host(), str(name), &raw), S_OK);
+        EXPECT_EQ(d.kernel.model()->ComputeUnitSpecifier(d.kernel.kernel(), d.kernel.host(), str(name), &raw), S_OK);
         EXPECT_EQ(raw, obj.get());
-        EXPECT_EQ(d.model->ComputeWriteAsOneSpecifier(d.kernel.kernel(), d.kernel.host(), str(name), &raw), S_OK);
+        EXPECT_EQ(d.kernel.model()->ComputeWriteAsOneSpecifier(d.kernel.kernel(), d.kernel.host(), str(name), &raw), S_OK);
         EXPECT_EQ(raw, obj.get());
         EXPECT_TRUE(d.lines().empty());
         EXPECT_EQ(ref::jsonOf(obj.get()), json::object());

@@ -160,7 +160,7 @@ TEST(ShellRegistration, AllItemsOfEveryKindInOrder) {
     }
 
     k.recorder().clear();
-    EXPECT_EQ(model->InitEditDisplays(k.host(), &k.commandList(), &k.relationList()), S_OK);
+    EXPECT_EQ(k.model()->InitEditDisplays(k.host(), &k.commandList(), &k.relationList()), S_OK);
     EXPECT_EQ(k.items().items().size(), 491u);
     EXPECT_EQ(k.commandList().items().size(), 17u);
     EXPECT_EQ(k.relationList().items().size(), 29u);
@@ -173,7 +173,7 @@ TEST(ShellRegistration, StepsOfOneItem) {
     Ptr<IDDDataModel> model = shell::newDataModel();
     k.attach(model.get());
 
-    ASSERT_EQ(model->InitCommands(k.host(), &k.commandList(), &k.relationList()), S_OK);
+    ASSERT_EQ(k.model()->InitCommands(k.host(), &k.commandList(), &k.relationList()), S_OK);
     const Lines& raw = k.recorder().lines();
     ASSERT_GE(raw.size(), 6u);
     // The list entry comes before Ref; the item view goes into the table last.
@@ -210,7 +210,7 @@ TEST(ShellRegistration, StepsOfOneItem) {
 
     // A variable goes into the item table only.
     k.recorder().clear();
-    ASSERT_EQ(model->InitVariables(k.host(), &k.commandList(), &k.relationList()), S_OK);
+    ASSERT_EQ(k.model()->InitVariables(k.host(), &k.commandList(), &k.relationList()), S_OK);
     const Lines vars = normalized(k.recorder().lines());
     ASSERT_GE(vars.size(), 5u);
     EXPECT_EQ(Lines(vars.begin(), vars.begin() + 5), (Lines{
@@ -305,7 +305,7 @@ TEST(ShellDispatch, EmptyTablesReturnTheObjectUntouched) {
             Ptr<IUnknown> obj = f.kernel.freshObject(kind, *name ? name : "unnamed");
             IUnknown* given = obj.get();
             f.kernel.recorder().clear();
-            EXPECT_EQ(request(f.kernel, f.model.get(), member, name, obj), S_OK);
+            EXPECT_EQ(request(f.kernel, f.kernel.model(), member, name, obj), S_OK);
             EXPECT_EQ(obj.get(), given);
             EXPECT_EQ(ref::jsonOf(obj.get()), json::object());
             EXPECT_EQ(f.lines(), Lines{});
@@ -320,19 +320,19 @@ TEST(ShellDispatch, VarTypeIsVarAttrs) {
         SCOPED_TRACE(name);
         Ptr<IUnknown> a = f.kernel.freshObject(kKindVariable, name);
         f.kernel.recorder().clear();
-        ASSERT_EQ(request(f.kernel, f.model.get(), &IDDDataModel::ComputeVarAttrs, name, a), S_OK);
+        ASSERT_EQ(request(f.kernel, f.kernel.model(), &IDDDataModel::ComputeVarAttrs, name, a), S_OK);
         const Lines attrsLines = normalized(f.lines());
 
         Ptr<IUnknown> t = f.kernel.freshObject(kKindVariable, name);
         IUnknown* given = t.get();
         f.kernel.recorder().clear();
-        ASSERT_EQ(request(f.kernel, f.model.get(), &IDDDataModel::ComputeVarType, name, t), S_OK);
+        ASSERT_EQ(request(f.kernel, f.kernel.model(), &IDDDataModel::ComputeVarType, name, t), S_OK);
         EXPECT_EQ(t.get(), given);
         EXPECT_EQ(normalized(f.lines()), attrsLines);
         EXPECT_EQ(ref::jsonOf(t.get()), ref::jsonOf(a.get()));
     }
     Ptr<IUnknown> tag = f.kernel.freshObject(kKindVariable, "tag");
-    ASSERT_EQ(request(f.kernel, f.model.get(), &IDDDataModel::ComputeVarType, "tag", tag), S_OK);
+    ASSERT_EQ(request(f.kernel, f.kernel.model(), &IDDDataModel::ComputeVarType, "tag", tag), S_OK);
     EXPECT_TRUE(ref::jsonOf(tag.get()).contains("label"));
 }
 
@@ -387,7 +387,7 @@ TEST(ShellMethods, UnknownBodyDoesNothing) {
             IUnknown* raw = obj.get();
             Bool16 flag = inAbort;
             f.kernel.recorder().clear();
-            EXPECT_EQ(f.model->ExecuteMethodBody(f.kernel.kernel(), f.kernel.host(), str(name), &raw, &flag), S_OK);
+            EXPECT_EQ(f.kernel.model()->ExecuteMethodBody(f.kernel.kernel(), f.kernel.host(), str(name), &raw, &flag), S_OK);
             EXPECT_EQ(raw, obj.get());
             EXPECT_EQ(flag, inAbort);
             EXPECT_EQ(f.lines(), Lines{});
@@ -400,8 +400,8 @@ TEST(ShellMethods, UnknownBodyDoesNothing) {
 TEST(ShellDataModel, CompilerAttrsAreFreshEmptyCollections) {
     Loaded f;
     Ptr<IKeyedCollection> a, b;
-    ASSERT_EQ(f.model->GetCompilerAttrs(a.put()), S_OK);
-    ASSERT_EQ(f.model->GetCompilerAttrs(b.put()), S_OK);
+    ASSERT_EQ(f.kernel.model()->GetCompilerAttrs(a.put()), S_OK);
+    ASSERT_EQ(f.kernel.model()->GetCompilerAttrs(b.put()), S_OK);
     ASSERT_TRUE(a && b);
     EXPECT_NE(a.get(), b.get());
     for (IKeyedCollection* c : {a.get(), b.get()}) {
@@ -425,7 +425,7 @@ TEST(ShellFlags, ClearRoutinesWriteEveryFlagFalseInOrder) {
     ASSERT_EQ(classes->put_Flag(3, kTrue), S_OK);
     ASSERT_EQ(classes->put_Flag(12, kTrue), S_OK);
     k.recorder().clear();
-    shell::ClearClassFlags(k.kernel(), k.host(), classes.get());
+    shell::ClearClassFlags(k.kernel(), k.host(), k.layer()->wrap<IDDVarClassFlags>(classes.get()).get());
     Lines expected;
     for (int i = 0; i <= 12; ++i) expected.push_back("Classes#.put_Flag(" + std::to_string(i) + ", false)");
     EXPECT_EQ(normalized(k.recorder().lines()), expected);
@@ -435,7 +435,7 @@ TEST(ShellFlags, ClearRoutinesWriteEveryFlagFalseInOrder) {
     ASSERT_EQ(variable->put_Handling(1, kTrue), S_OK);
     ASSERT_EQ(variable->put_Handling(0, kTrue), S_OK);
     k.recorder().clear();
-    shell::ClearHandlingFlags(k.kernel(), k.host(), variable.get());
+    shell::ClearHandlingFlags(k.kernel(), k.host(), k.layer()->wrap<IDDVariable>(variable.get()).get());
     EXPECT_EQ(normalized(k.recorder().lines()),
               (Lines{"Variable#.put_Handling(0, false)", "Variable#.put_Handling(1, false)"}));
     EXPECT_EQ(variable->toJson()["handling"], (json{{"read", false}, {"write", false}}));
@@ -444,7 +444,7 @@ TEST(ShellFlags, ClearRoutinesWriteEveryFlagFalseInOrder) {
     std::int32_t ten = 10;
     ASSERT_EQ(methodClasses->put_Flag(&ten, kTrue), S_OK);
     k.recorder().clear();
-    shell::ClearMethodClassFlags(k.kernel(), k.host(), methodClasses.get());
+    shell::ClearMethodClassFlags(k.kernel(), k.host(), k.layer()->wrap<IDDMethodClassFlags>(methodClasses.get()).get());
     expected.clear();
     for (int i = 0; i <= 10; ++i) expected.push_back("MethodClasses#.put_Flag(" + std::to_string(i) + ", false)");
     EXPECT_EQ(normalized(k.recorder().lines()), expected);
@@ -472,8 +472,8 @@ TEST(ShellFailures, FailingKernelCallBecomesTheRequestsResult) {
     k.recorder().enable(true);
         Ptr<IDDDataModel> model = shell::newDataModel();
         k.attach(model.get());
-        ASSERT_EQ(model->InitCollections(k.host(), &k.commandList(), &k.relationList()), S_OK);
-        ASSERT_EQ(model->InitArrays(k.host(), &k.commandList(), &k.relationList()), S_OK);
+        ASSERT_EQ(k.model()->InitCollections(k.host(), &k.commandList(), &k.relationList()), S_OK);
+        ASSERT_EQ(k.model()->InitArrays(k.host(), &k.commandList(), &k.relationList()), S_OK);
         ref::Outcome o = k.computeAttrs(kKindArray, "dynamic_variables");
         EXPECT_EQ(o.hr, ZEB_E_NOTFOUND);
         EXPECT_EQ(o.error.source, "Kernel.ResolveVariable");

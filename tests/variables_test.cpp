@@ -94,8 +94,7 @@ public:
         return line("Variable(" + name + ").get_Value -> " + value);
     }
     Script& resolved(const std::string& name) {
-        line("Kernel#1.ResolveVariable(ItemRef(" + name + ",0)) -> Variable(" + name + ")");
-        return line("Variable(" + name + ").get_AsVariable");  // the kernel's own step
+        return line("Kernel#1.ResolveVariable(ItemRef(" + name + ",0)) -> Variable(" + name + ")");
     }
     // A row of a code-table variable: resolve, Item, AsVariable, TypeSpec, EnumValue, Description.
     Script& tableRow(const std::string& table, int value) {
@@ -182,7 +181,8 @@ struct Direct {
     Direct(Loaded& loaded, const VariableDef& def, bool validity = false)
         : d(loaded), obj(loaded.kernel.freshObject(kKindVariable, def.name)) {
         d.kernel.recorder().clear();
-        shell::Call call{d.kernel.kernel(), d.kernel.host(), obj.get(), def.name};
+        Loaded::Handed h = d.handed(obj.get());
+        shell::Call call{h.kernel.get(), h.host.get(), h.obj.get(), def.name};
         if (validity)
             writeValidity(call);
         else
@@ -749,7 +749,8 @@ TEST(VariableValidity, RuleKindsWriteValidAsTheyShould) {
         Ptr<IUnknown> obj = d.kernel.freshObject(kKindVariable, "HMIDAMPING");
         kernelVariable(obj)->setValid(before);
         d.kernel.recorder().clear();
-        writeValidity(shell::Call{d.kernel.kernel(), d.kernel.host(), obj.get(), "HMIDAMPING"});
+        Loaded::Handed h = d.handed(obj.get());
+        writeValidity(shell::Call{h.kernel.get(), h.host.get(), h.obj.get(), "HMIDAMPING"});
         EXPECT_EQ(d.lines(), std::vector<std::string>{"Variable(HMIDAMPING).put_Valid(true)"});
     }
     Direct c(d, conditional, true);

@@ -1,0 +1,132 @@
+// Failure of any single kernel call: every request of a full export and every
+// method run is repeated once per kernel call it makes, with that call failing.
+// Each time the request must fail with error information (a source and a
+// description), and the component must hold none of the kernel's objects
+// afterwards.
+#include <functional>
+
+#include <gtest/gtest.h>
+
+#include "tests/method_bench.h"
+
+using namespace zeb;
+
+namespace {
+
+using Request = std::function<ref::Outcome()>;
+
+// Findings, at most a few per request.
+struct Sweep {
+    std::vector<std::string> faults;
+    std::uint64_t runs = 0;
+
+    // stride > 1: every call up to the 10th, then every stride-th.
+    void run(ref::ReferenceKernel& k, const std::string& what, const Request& request, std::uint64_t stride = 1) {
+        ref::Layer& layer = *k.layer();
+        layer.failCall(0);
+        layer.clearLeaks();
+        request();
+        const std::uint64_t calls = layer.calls();
+        check(layer, what + " without a fault", true);
+        int found = 0;
+        for (std::uint64_t n = 1; n <= calls && found < 3; n += n < 10 ? 1 : stride) {
+            layer.failCall(n);
+            ref::Outcome o = request();
+            ++runs;
+            if (!layer.faultHit()) continue;  // a run that made fewer calls
+            const std::string at = what + " with call " + std::to_string(n) + " of " + std::to_string(calls) + " failing";
+            if (!failed(o.hr)) faults.push_back(at + ": reported success"), ++found;
+            else if (o.error.source.empty() || o.error.description.empty())
+                faults.push_back(at + ": no error information"), ++found;
+            if (!check(layer, at, false)) ++found;
+        }
+        layer.failCall(0);
+    }
+
+    bool check(ref::Layer& layer, const std::string& at, bool clean) {
+        bool ok = layer.held() == 0 && layer.leaks().empty();
+        if (!ok) {
+            std::string held;
+            for (const auto& l : layer.leaks()) held += " [" + l + "]";
+            faults.push_back(at + ": the component still holds" + held);
+        }
+        layer.clearLeaks();
+        (void)clean;
+        return ok;
+    }
+};
+
+ref::Outcome varType(ref::ReferenceKernel& k, const std::string& name) {
+    ref::Outcome o;
+    IUnknown* raw = k.freshObject(kKindVariable, name).detach();
+    RtClearErrorInfo();
+    o.hr = k.model()->ComputeVarType(k.kernel(), k.host(), str(name), &raw);
+    o.object = Ptr<IUnknown>(raw, false);
+    if (failed(o.hr)) o.error = takeError(o.hr);
+    return o;
+}
+
+// Variables are most of the description and alike in what they call: every
+// variable's attributes, validity and type are swept for the variables whose
+// handlers call the kernel most differently (every one whose name starts a
+// new function block prefix) and a stride over the rest, so that the sweep
+// stays quick; every command, menu, method, relation, array and collection
+// is swept whole.
+bool sweptVariable(std::size_t index, const std::string& name, std::string& lastPrefix) {
+    std::string prefix = name.substr(0, std::min<std::size_t>(name.size(), 6));
+    bool first = prefix != lastPrefix;
+    lastPrefix = prefix;
+    return first || index % 7 == 0;
+}
+
+TEST(FaultSweep, EveryRequestOfAFullExportFailsCleanly) {
+    test::Bench b;
+    ref::ReferenceKernel& k = b.f.kernel;
+    k.recorder().enable(false);
+    Sweep sweep;
+    std::vector<std::pair<std::int32_t, std::string>> items;
+    for (auto& [key, item] : k.items().items()) items.emplace_back(key.kind, key.name);
+    std::size_t variables = 0;
+    std::string lastPrefix;
+    for (auto& [kind, name] : items) {
+        if (kind == kKindVariable && !sweptVariable(variables++, name, lastPrefix)) continue;
+        sweep.run(k, name + " attributes", [&] { return k.computeAttrs(kind, name); });
+        if (kind == kKindVariable) {
+            sweep.run(k, name + " type", [&] { return varType(k, name); });
+            sweep.run(k, name + " validity",
+                      [&] { return k.computeVarValidity(name, k.freshObject(kKindVariable, name)); });
+        }
+        if (kind == kKindMethod)
+            sweep.run(k, name + " validity", [&] { return k.computeMethodValidity(name, k.freshObject(kKindMethod, name)); });
+    }
+    EXPECT_GT(sweep.runs, 1000u);
+    EXPECT_EQ(sweep.faults, std::vector<std::string>{});
+}
+
+TEST(FaultSweep, EveryMethodRunFailsCleanly) {
+    const char* methods[] = {"return_to_normal",   "give_update_notice", "send_HMIACCESSCODE", "rd_HMIACCESSCODE",
+                             "rd_HMISTATELOCKING", "SetFloatValToZero",  "IsCurrSymmetry",     "IsFreqSymmetry",
+                             "IsRelSymmetry",      "IsPulseFreqAssign",  "send_CURROUTPADJSEL", "TrimmCurrOutp1",
+                             "send_SYSUNITMASS",   "SetTotalizerMassUnit", "send_SYSUNITVOL",  "SetTotalizerVolUnit",
+                             "send_CURROUTPASSIGN", "SetOpMode",         "reset_config_change_flag",
+                             "__ZEB__ResetCCFMethod", "header_status_update"};
+    Sweep sweep;
+    for (const char* method : methods) {
+        test::Bench b;
+        b.f.kernel.recorder().enable(false);
+        const std::string action = std::string(method) == "SetFloatValToZero" ? "CURROUTPADJVAL" : "";
+        // Method runs talk to the simulated device and are slow: every call
+        // up to the 10th fails once, then every 25th.
+        sweep.run(b.f.kernel, method, [&] {
+            ref::RunResult r = b.run(method, {"4.0", "20.0"}, 0, false, action);
+            ref::Outcome o;
+            o.hr = r.hr;
+            o.error = r.error;
+            return o;
+        }, 25);
+    }
+    EXPECT_GT(sweep.runs, 100u);
+    EXPECT_EQ(sweep.faults, std::vector<std::string>{});
+}
+
+}  // namespace

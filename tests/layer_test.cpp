@@ -1,0 +1,101 @@
+// The layer between the reference kernel and the component: proxies keep one
+// identity per object and never reach the kernel; a full export replays
+// without the component.
+#include <functional>
+
+#include <gtest/gtest.h>
+
+#include "refkernel/recording.h"
+#include "tests/method_bench.h"
+
+using namespace zeb;
+using nlohmann::json;
+
+namespace {
+
+TEST(KernelLayer, OneIdentityPerObjectAndTheKernelSeesOnlyItsOwn) {
+    ref::ReferenceKernel k;
+    ref::Layer& layer = k.useLayer();
+    auto variable = ref::make<ref::Variable>(k.context());
+    auto reference = ref::make<ref::ItemRef>(k.context());
+    reference->init("tag", kKindVariable);
+    {
+        Ptr<IDDVariable> v = layer.wrap<IDDVariable>(variable.get());
+        Ptr<IDDItem> item;
+        ASSERT_EQ(v->get_Item(item.put()), S_OK);
+        ASSERT_NE(static_cast<IUnknown*>(item.get()), static_cast<IUnknown*>(variable.get()->primary()));
+        Ptr<IUnknown> a = v.as<IUnknown>(), b = item.as<IUnknown>(), c = layer.wrap<IDDVariable>(variable.get()).as<IUnknown>();
+        EXPECT_EQ(a.get(), b.get()) << "asking any proxy of one object for IUnknown gives one pointer";
+        EXPECT_EQ(a.get(), c.get());
+        EXPECT_EQ(item.as<IDDVariable>().get(), v.get());
+        EXPECT_EQ(layer.held(), 1u);
+
+        // A proxy handed back reaches the real object unwrapped.
+        Ptr<IDDItemRef> r = layer.wrap<IDDItemRef>(reference.get());
+        EXPECT_EQ(layer.held(), 2u);
+        ASSERT_EQ(v->putref_Ref(r.get()), S_OK);
+        EXPECT_EQ(variable->ref().get(), static_cast<IDDItemRef*>(reference.get()));
+        Ptr<IDDItemRef> back;
+        ASSERT_EQ(v->get_Ref(back.put()), S_OK);
+        EXPECT_EQ(back.get(), r.get()) << "the same object comes back as the same proxy";
+    }
+    EXPECT_EQ(layer.held(), 0u) << "nothing is held once every proxy is released";
+}
+
+// Registration, the registered variables and one attribute request per
+// item, as ddhost export makes them; `request` answers each item.
+using Answer = std::function<ref::Outcome(std::int32_t kind, const std::string& name)>;
+
+json exportOf(ref::ReferenceKernel& k, const Answer& request) {
+    json out = json::object();
+    json items = json::array();
+    for (auto& [key, item] : k.items().items()) items.push_back(json{{"name", key.name}, {"kind", key.kind}});
+    json commands = json::array(), relations = json::array();
+    for (auto& r : k.commandList().items()) commands.push_back(ref::keyOf(r.get()).name);
+    for (auto& r : k.relationList().items()) relations.push_back(ref::keyOf(r.get()).name);
+    out["registration"] = json{{"items", items}, {"commands", commands}, {"relations", relations}};
+    std::vector<std::pair<std::int32_t, std::string>> wanted;
+    for (auto& [key, item] : k.items().items()) wanted.emplace_back(key.kind, key.name);
+    for (auto& [kind, name] : wanted) {
+        ref::Outcome o = request(kind, name);
+        json entry = ref::jsonOf(o.object.get());
+        entry["messages"] = o.messages;
+        entry["hr"] = o.hr;
+        if (dynamic_cast<ref::Variable*>(o.object.get()))
+            entry["registered"] = ref::jsonOf(k.registered(kKindVariable, name).get());
+        out[std::to_string(kind) + ":" + name] = entry;
+    }
+    return out;
+}
+
+TEST(KernelReplay, FullExportReplaysWithoutTheComponent) {
+    ref::Recording rec;
+    json expected;
+    std::size_t loads = 0;
+    {
+        ref::ReferenceKernel k;
+        Ptr<IDDDataModel> model = shell::newDataModel();
+        k.attach(model.get());
+        rec.capture(k);
+        k.registerAll();
+        for (auto& [name, v] : test::defaultValues()) k.values().set(name, v);
+        k.loadVariables();
+        loads = rec.requests();
+        expected = exportOf(k, [&](std::int32_t kind, const std::string& name) { return k.computeAttrs(kind, name); });
+        rec.stop();
+    }
+    ASSERT_GT(rec.calls(), 10000u);
+
+    ref::ReferenceKernel fresh;
+    for (auto& [name, v] : test::defaultValues()) fresh.values().set(name, v);
+    std::vector<ref::Outcome> outcomes = rec.replay(fresh);
+    ASSERT_EQ(outcomes.size(), rec.requests());
+    for (std::size_t i = 0; i < loads; ++i) ASSERT_EQ(outcomes[i].hr, S_OK) << i;
+    std::size_t next = loads;
+    json replayed = exportOf(fresh, [&](std::int32_t, const std::string&) { return std::move(outcomes.at(next++)); });
+    EXPECT_EQ(next, outcomes.size());
+    EXPECT_EQ(replayed, expected);
+    EXPECT_EQ(fresh.component(), nullptr) << "the replay leaves no component behind";
+}
+
+}  // namespace

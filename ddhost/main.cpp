@@ -49,6 +49,7 @@ struct Options {
     std::string helpTopic;
     DeviceOptions device;
     DialogOptions dialogs;
+    RunMode run;
 };
 
 void addLanguageOption(CLI::App* cmd, std::string& language, const char* what) {
@@ -57,11 +58,15 @@ void addLanguageOption(CLI::App* cmd, std::string& language, const char* what) {
 
 void addRunOptions(CLI::App* cmd, Options& o) {
     addStateOptions(cmd, o.state);
-    cmd->add_option("--device", o.device.image, "start the simulated device from this image (JSON) instead of the default device");
+    cmd->add_option("--device", o.device.image, "start the simulated device from this image (JSON) instead of the kernel's values");
     cmd->add_option("--save-device", o.device.save, "write the device's image to FILE afterwards");
     cmd->add_option("--answer", o.dialogs.answers, "answer to the next prompt (repeatable, in order; none keeps the offered value)")
         ->allow_extra_args(false);
-    cmd->add_option("--abort-at", o.dialogs.abort_at, "abort at the Nth step that talks to the device or the user");
+    cmd->add_option("--abort-at", o.dialogs.abort_at,
+                    "the Nth QueryAbort (counted from 1 across every method body run) reports an abort");
+    cmd->add_option("--respond", o.device.responds,
+                    "COMMAND=CODE: the device answers that command with that response code (repeatable)")
+        ->allow_extra_args(false);
     cmd->add_option("--lang", o.dialogs.language, "language of dialog texts: en, de, fr, it, kt (default en)");
     cmd->add_flag("--interactive", o.dialogs.interactive, "answer dialogs on the terminal");
 }
@@ -160,9 +165,14 @@ int main(int argc, char** argv) {
         ->check(CLI::IsMember({"text", "json", "dot"}));
     addStateOptions(menuCmd, o.state);
 
-    auto* runCmd = app.add_subcommand("run", "run one method against the simulated device and print its transcript");
+    auto* runCmd = app.add_subcommand("run", "run one method against the simulated device; print its transcript or calls");
     runCmd->add_option("METHOD", o.item, "the method")->required();
     addRunOptions(runCmd, o);
+    runCmd->add_option("--format", o.run.format, "text (the transcript) or json (the calls, format ddhost-run/1)")
+        ->capture_default_str()
+        ->check(CLI::IsMember({"text", "json"}));
+    runCmd->add_flag("--in-abort", o.run.in_abort, "run the method as an abort method (InAbort true)");
+    runCmd->add_option("--action-of", o.run.action_of, "run the method as a read or write action of VARIABLE");
     auto* editCmd = app.add_subcommand("edit", "edit one variable: actions, write, refresh, changed attributes");
     editCmd->add_option("VARIABLE", o.item, "the variable")->required();
     editCmd->add_option("VALUE", o.value, "the new value (a JSON scalar)")->required();
@@ -282,7 +292,7 @@ int main(int argc, char** argv) {
             session.load(o.state);
             printWarnings(session);
             if (runCmd->parsed())
-                runMethodCommand(session, o.item, o.device, o.dialogs, out);
+                runMethodCommand(session, o.item, o.device, o.dialogs, out, o.run);
             else
                 editCommand(session, o.item, o.value, o.device, o.dialogs, out);
         } else if (registerCmd->parsed()) {

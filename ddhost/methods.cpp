@@ -8,6 +8,7 @@
 #include <memory>
 #include <sstream>
 
+#include "ddhost/run_document.h"
 #include "refkernel/edit.h"
 
 namespace zeb::ddhost {
@@ -31,9 +32,16 @@ json parseFile(const std::filesystem::path& file, const char* what) {
     }
 }
 
+// The device's values: the image file, else the kernel's own values.
 device::Image loadImage(Session& session, const DeviceOptions& options) {
-    json doc = options.image ? parseFile(*options.image, "device image") : json::parse(defaultDeviceJson());
-    const std::string where = options.image ? options.image->string() : "built-in default device";
+    if (!options.image) {
+        device::Image image;
+        for (const auto& [name, value] : session.kernel().values().all())
+            if (!value.isEmpty()) image[name] = value;
+        return image;
+    }
+    json doc = parseFile(*options.image, "device image");
+    const std::string where = options.image->string();
     if (!doc.is_object()) throw Failure(where + ": expected a JSON object of variable names and values");
     device::Image image;
     for (auto& [name, value] : doc.items()) {
@@ -77,10 +85,18 @@ struct Bench {
     std::unique_ptr<ref::UserInterface> user;
     ref::RunOptions options;
 
-    Bench(Session& session, const DeviceOptions& d, const DialogOptions& dialogs, std::ostream& out)
-        : transcript(&out) {
+    // The transcript goes to `echo` as it is written, when given.
+    Bench(Session& session, const DeviceOptions& d, const DialogOptions& dialogs, std::ostream* echo)
+        : transcript(echo) {
+        const auto forced = parseResponds(d.responds);
         device::Image image = loadImage(session, d);
         device = std::make_unique<device::Device>(ref::describeDevice(session.kernel()), std::move(image));
+        for (const auto& [command, code] : forced) {
+            if (!device->command(command))
+                throw Failure("--respond " + std::to_string(command) + "=" + std::to_string(code) +
+                              ": the description has no command " + std::to_string(command));
+            device->respond(command, code);
+        }
         link = std::make_unique<ref::DeviceLink>(session.kernel(), *device, &transcript);
         link->setLanguage(dialogs.language);
         if (dialogs.interactive)
@@ -101,19 +117,48 @@ void checkDialogOptions(const DialogOptions& dialogs) {
     const auto known = ref::languages();
     if (std::find(known.begin(), known.end(), dialogs.language) == known.end())
         throw Failure("--lang " + dialogs.language + ": expected one of en, de, fr, it, kt");
-    if (dialogs.abort_at < 0) throw Failure("--abort-at: expected a step number from 1 (0: never)");
+    if (dialogs.abort_at < 0) throw Failure("--abort-at: expected the number of an abort query, from 1 (0: never)");
     if (dialogs.interactive && (!dialogs.answers.empty() || dialogs.abort_at))
         throw Failure("--interactive: answers and aborts come from the terminal, not from --answer or --abort-at");
 }
 
+std::map<std::int16_t, std::uint8_t> parseResponds(const std::vector<std::string>& responds) {
+    std::map<std::int16_t, std::uint8_t> out;
+    for (const std::string& r : responds) {
+        const auto bad = [&](const std::string& why) { return Failure("--respond " + r + ": " + why); };
+        const auto eq = r.find('=');
+        if (eq == std::string::npos) throw bad("expected COMMAND=CODE, for example 38=7");
+        const auto whole = [&](const std::string& part, const char* what, long max) {
+            const bool digits = !part.empty() && part.size() <= 6 &&
+                                std::all_of(part.begin(), part.end(), [](char c) { return c >= '0' && c <= '9'; });
+            if (!digits) throw bad(std::string("expected COMMAND=CODE with ") + what + " a whole number");
+            const long n = std::stol(part);
+            if (n > max) throw bad(std::string(what) + " " + part + " is out of range 0.." + std::to_string(max));
+            return n;
+        };
+        const long command = whole(r.substr(0, eq), "COMMAND", 32767);
+        const long code = whole(r.substr(eq + 1), "CODE", 255);
+        out[static_cast<std::int16_t>(command)] = static_cast<std::uint8_t>(code);
+    }
+    return out;
+}
+
 void runMethodCommand(Session& session, const std::string& method, const DeviceOptions& device,
-                      const DialogOptions& dialogs, std::ostream& out) {
+                      const DialogOptions& dialogs, std::ostream& out, const RunMode& mode) {
     checkDialogOptions(dialogs);
+    if (mode.format != "text" && mode.format != "json") throw Failure("--format " + mode.format + ": expected text or json");
     if (!session.kernel().items().find(ref::RefKey{method, kKindMethod})) throw Failure("no method named '" + method + "'");
-    Bench bench(session, device, dialogs, out);
+    if (!mode.action_of.empty() && !session.kernel().items().find(ref::RefKey{mode.action_of, kKindVariable}))
+        throw Failure("--action-of: no variable named '" + mode.action_of + "'");
+    const bool asJson = mode.format == "json";
+    Bench bench(session, device, dialogs, asJson ? nullptr : &out);
+    bench.options.inAbort = mode.in_abort;
+    bench.options.actionVariable = mode.action_of;
+    const auto before = session.kernel().values().all();
     ref::RunResult r = ref::runMethod(session.kernel(), method, bench.options);
     if (failed(r.hr)) throw Failure(method + " failed: " + describe(r.error));
     if (device.save) saveImage(bench.device->image(), *device.save);
+    if (asJson) out << runDocument(method, dialogs.language, r, before, session.kernel().values().all()) << '\n';
 }
 
 void editCommand(Session& session, const std::string& variable, const std::string& value, const DeviceOptions& device,
@@ -121,7 +166,7 @@ void editCommand(Session& session, const std::string& variable, const std::strin
     checkDialogOptions(dialogs);
     if (!session.kernel().items().find(ref::RefKey{variable, kKindVariable}))
         throw Failure("no variable named '" + variable + "'");
-    Bench bench(session, device, dialogs, out);
+    Bench bench(session, device, dialogs, &out);
     try {
         ref::editVariable(session.kernel(), variable, value, bench.options);
     } catch (const ComError& e) {

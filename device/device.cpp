@@ -16,6 +16,8 @@ constexpr std::int16_t kDeviceSpecific = 6;
 constexpr std::int16_t kWriteProtected = 7;
 constexpr std::int16_t kNotImplemented = 64;
 constexpr std::int16_t kResetConfigurationChanged = 38;
+// The type of a response code that reports a warning with the reply's data.
+constexpr std::int32_t kWarningType = 2;
 // The unit byte of a parameter reply: "Not used".
 constexpr std::uint8_t kNoUnit = 250;
 
@@ -124,6 +126,18 @@ std::int16_t Device::check(const CommandLayout& c, const std::string& name, cons
 Reply Device::handle(const Request& r) {
     const CommandLayout* c = command(r.command);
     if (!c) return Reply{{Var::ui1(kNotImplemented), Var::ui1(status())}};
+    auto forced = forced_.find(r.command);
+    if (forced == forced_.end() || forced->second == kCodeSuccess) return carryOut(*c, r);
+    const std::uint8_t code = forced->second;
+    const ResponseCode* declared = c->code(code);
+    if (!declared || declared->type != kWarningType) return Reply{{Var::ui1(code), Var::ui1(status())}};
+    Reply out = carryOut(*c, r);
+    if (!out.values.empty() && out.code() == kCodeSuccess) out.values.front() = Var::ui1(code);
+    return out;
+}
+
+Reply Device::carryOut(const CommandLayout& c0, const Request& r) {
+    const CommandLayout* c = &c0;
     const TransactionLayout* t = c->transaction(r.transaction);
     if (!t) return error(*c, kInvalidSelection);
     if (r.values.size() < t->request.size()) return error(*c, kTooFewBytes);

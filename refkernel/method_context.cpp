@@ -18,12 +18,46 @@ std::int16_t asInteger(const Var& v) {
 
 std::string quote(std::string_view s) { return showValue(Var::text(s)); }
 
+json textArg(Str s) { return std::string(view(s)); }
+
+// The keys of a keyed collection in the order they were added, read through
+// the kernel's own interface; null for a collection that does not offer it.
+json keysOf(IKeyedCollection* locals) {
+    if (!locals) return nullptr;
+    Ptr<IKeyedCollectionKeys> keys;
+    if (failed(locals->QueryInterface(iidOf<IKeyedCollectionKeys>(), reinterpret_cast<void**>(keys.put())))) return nullptr;
+    std::int32_t count = 0;
+    ck(locals->get_Count(&count));
+    json out = json::array();
+    for (std::int32_t i = 0; i < count; ++i) {
+        Text key;
+        ck(keys->get_Key(i, key.put()));
+        out.push_back(std::string(key.view()));
+    }
+    return out;
+}
+
 }  // namespace
 
+// The body asks the component model for its context once, first of all; the
+// context notes that call as the body's first.
 MethodContext::MethodContext(Context* ctx, MethodRun* run, std::string method)
-    : Base(ctx, "MethodContext"), run_(run), method_(std::move(method)), abortMethods_(make<ItemRefList>(ctx)) {
+    : Base(ctx, "MethodContext"),
+      run_(run),
+      method_(std::move(method)),
+      inAbort_(run->inAbortMethods()),
+      abortMethods_(make<ItemRefList>(ctx)) {
     setLabelName(method_);
     abortMethods_->setLabelName("AbortMethods(" + method_ + ")");
+    note("MethodContext");
+}
+
+std::size_t MethodContext::note(const char* builtin, json args, std::optional<json> result) {
+    return run_->note(MethodCall{method_, inAbort_, builtin, std::move(args), std::move(result)});
+}
+
+json MethodContext::shown(const std::string& variable, const Var& value) const {
+    return isSecret(variable) ? json(kMasked) : callValue(value);
 }
 
 void MethodContext::say(const std::string& line) {
@@ -42,10 +76,9 @@ void MethodContext::put(const char* builtin, const std::string& name, Var value)
     run_->assign(name, std::move(value));
 }
 
-bool MethodContext::stepAborted(const std::string& what) {
-    if (!run_->step()) return false;
-    say(what + " -> aborted by the user");
-    return true;
+void MethodContext::abortedAt(const std::string& shownStep) {
+    run_->abort();
+    say(shownStep + " -> aborted by the user");
 }
 
 device::Reply MethodContext::exchange(std::int16_t command, std::int16_t transaction, const char* builtin) {
@@ -59,8 +92,11 @@ bool MethodContext::actionIsSecret() const { return isSecret(run_->options().act
 HRESULT MethodContext::QueryAbort(Bool16* aborted) noexcept {
     return builtin([&] {
         if (!aborted) throw ComError{E_POINTER, "Kernel.QueryAbort", "no result slot"};
-        *aborted = run_->aborted() ? kTrue : kFalse;
-        say(std::string("QueryAbort -> ") + (run_->aborted() ? "true" : "false"));
+        const bool before = run_->aborted();
+        const bool now = run_->queryAbort();
+        *aborted = now ? kTrue : kFalse;
+        note("QueryAbort", json::array(), now);
+        say(std::string("QueryAbort -> ") + (now ? (before ? "true" : "true (the user aborts here)") : "false"));
     });
 }
 
@@ -68,22 +104,30 @@ HRESULT MethodContext::get_AbortMethods(IDDItemRefList** out) noexcept {
     return builtin([&] {
         if (!out) throw ComError{E_POINTER, "Kernel.AbortMethods", "no result slot"};
         std::string names;
-        for (const auto& r : abortMethods_->items()) names += (names.empty() ? "" : ", ") + keyOf(r.get()).name;
+        json list = json::array();
+        for (const auto& r : abortMethods_->items()) {
+            list.push_back(keyOf(r.get()).name);
+            names += (names.empty() ? "" : ", ") + keyOf(r.get()).name;
+        }
+        note("AbortMethods", json::array(), list);
         say("AbortMethods -> [" + names + "]");
         *out = abortMethods_.get();
         (*out)->AddRef();
+        run_->abortMethodsHandedOut();
     });
 }
 
 #define ZEB_MASK_BUILTIN(Member)                                                           \
     HRESULT MethodContext::Member(std::int32_t mask, std::int32_t action) noexcept {       \
         return builtin([&] {                                                               \
+            note(#Member, json::array({mask, action}));                                    \
             say(#Member "(" + std::to_string(mask) + ", " + std::to_string(action) + ")"); \
         });                                                                                \
     }
 #define ZEB_ACTION_BUILTIN(Member)                                      \
     HRESULT MethodContext::Member(std::int32_t action) noexcept {       \
         return builtin([&] {                                            \
+            note(#Member, json::array({action}));                       \
             say(#Member "(" + std::to_string(action) + ")");            \
         });                                                             \
     }
@@ -96,20 +140,17 @@ ZEB_ACTION_BUILTIN(SetSecondCodeAction)
 
 HRESULT MethodContext::Acknowledge(Str text, const Variant&, std::int32_t* result) noexcept {
     return builtin([&] {
-        const std::string shown = "Acknowledge(" + quote(view(text)) + ")";
+        note("Acknowledge", json::array({textArg(text), callValue(Var(ids))}));
+        const std::string shownStep = "Acknowledge(" + quote(view(text)) + ")";
         if (result) *result = 0;
-        if (stepAborted(shown)) return;
-        if (!run_->user().acknowledge(std::string(view(text)))) {
-            run_->abort();
-            say(shown + " -> aborted by the user");
-            return;
-        }
-        say(shown + " -> acknowledged");
+        if (!run_->user().acknowledge(std::string(view(text)))) return abortedAt(shownStep);
+        say(shownStep + " -> acknowledged");
     });
 }
 
 HRESULT MethodContext::AddAbortMethod(Str methodName, Bool16* ok) noexcept {
     return builtin([&] {
+        note("AddAbortMethod", json::array({textArg(methodName)}));
         std::string name(view(methodName));
         if (!run_->kernel().items().find(RefKey{name, kKindMethod}))
             throw ComError{ZEB_E_NOTFOUND, "Kernel.AddAbortMethod", "no method named " + name};
@@ -125,6 +166,7 @@ HRESULT MethodContext::AddAbortMethod(Str methodName, Bool16* ok) noexcept {
 HRESULT MethodContext::AssignFloat(Str variableName, float value, Bool16* ok) noexcept {
     return builtin([&] {
         std::string name = variable(variableName, "AssignFloat");
+        note("AssignFloat", json::array({name, shown(name, Var::r4(value))}));
         put("AssignFloat", name, Var::r4(value));
         if (ok) *ok = kTrue;
     });
@@ -133,6 +175,7 @@ HRESULT MethodContext::AssignFloat(Str variableName, float value, Bool16* ok) no
 HRESULT MethodContext::PutInteger(Str variableName, std::int16_t value, Bool16* ok) noexcept {
     return builtin([&] {
         std::string name = variable(variableName, "PutInteger");
+        note("PutInteger", json::array({name, shown(name, Var::i2(value))}));
         put("PutInteger", name, Var::i2(value));
         if (ok) *ok = kTrue;
     });
@@ -141,6 +184,7 @@ HRESULT MethodContext::PutInteger(Str variableName, std::int16_t value, Bool16* 
 HRESULT MethodContext::AssignInteger(Str variableName, std::int16_t value, Bool16* ok) noexcept {
     return builtin([&] {
         std::string name = variable(variableName, "AssignInteger");
+        note("AssignInteger", json::array({name, shown(name, Var::i2(value))}));
         put("AssignInteger", name, Var::i2(value));
         if (ok) *ok = kTrue;
     });
@@ -150,6 +194,7 @@ HRESULT MethodContext::AssignVariable(Str destinationName, Str sourceName, Bool1
     return builtin([&] {
         std::string dest = variable(destinationName, "AssignVariable");
         std::string source = variable(sourceName, "AssignVariable");
+        note("AssignVariable", json::array({dest, source}));
         Var v = run_->kernel().values().get(source);
         say("AssignVariable(" + quote(dest) + ", " + quote(source) + ") -> " + showValue(dest, v));
         run_->assign(dest, std::move(v));
@@ -163,6 +208,7 @@ HRESULT MethodContext::IntegerValue(Str variableName, std::int16_t* value) noexc
         if (!value) throw ComError{E_POINTER, "Kernel.IntegerValue", "no result slot"};
         Var v = run_->kernel().values().get(name);
         *value = asInteger(v);
+        note("IntegerValue", json::array({name}), shown(name, Var::i2(*value)));
         say("IntegerValue(" + quote(name) + ") -> " + showValue(name, Var::i2(*value)));
     });
 }
@@ -172,6 +218,7 @@ HRESULT MethodContext::StatusValue(Str variableName, std::int16_t* value) noexce
         std::string name = variable(variableName, "StatusValue");
         if (!value) throw ComError{E_POINTER, "Kernel.StatusValue", "no result slot"};
         *value = asInteger(run_->kernel().values().get(name));
+        note("StatusValue", json::array({name}), shown(name, Var::i2(*value)));
         say("StatusValue(" + quote(name) + ") -> " + std::to_string(*value));
     });
 }
@@ -181,6 +228,7 @@ HRESULT MethodContext::FloatValue(Str variableName, double* value) noexcept {
         std::string name = variable(variableName, "FloatValue");
         if (!value) throw ComError{E_POINTER, "Kernel.FloatValue", "no result slot"};
         *value = run_->kernel().values().get(name).number().value_or(0.0);
+        note("FloatValue", json::array({name}), shown(name, Var::r8(*value)));
         say("FloatValue(" + quote(name) + ") -> " + showValue(name, Var::r8(*value)));
     });
 }
@@ -188,6 +236,7 @@ HRESULT MethodContext::FloatValue(Str variableName, double* value) noexcept {
 HRESULT MethodContext::SetFloatValue(double value, double* result) noexcept {
     return builtin([&] {
         const std::string& name = run_->options().actionVariable;
+        note("SetFloatValue", json::array({shown(name, Var::r8(value))}));
         if (name.empty())
             throw ComError{E_UNEXPECTED, "Kernel.SetFloatValue", "no variable's read or write action is running"};
         // The action's own variable takes the value directly.
@@ -200,31 +249,27 @@ HRESULT MethodContext::SetFloatValue(double value, double* result) noexcept {
 HRESULT MethodContext::PromptValue(Str prompt, const Variant&, Str variableName, std::int32_t* result) noexcept {
     return builtin([&] {
         std::string name = variable(variableName, "PromptValue");
+        note("PromptValue", json::array({textArg(prompt), callValue(Var(ids)), name}));
         if (result) *result = 0;
-        const std::string shown = "PromptValue(" + quote(view(prompt)) + ", " + quote(name) + ")";
-        if (stepAborted(shown)) return;
+        const std::string shownStep = "PromptValue(" + quote(view(prompt)) + ", " + quote(name) + ")";
         const std::string offered = showValue(name, run_->kernel().values().get(name));
         bool aborted = false;
         std::optional<std::string> answer = run_->user().prompt(std::string(view(prompt)), offered, aborted);
-        if (aborted) {
-            run_->abort();
-            say(shown + " -> aborted by the user");
-            return;
-        }
+        if (aborted) return abortedAt(shownStep);
         if (!answer) {
-            say(shown + " -> keeps " + offered);
+            say(shownStep + " -> keeps " + offered);
             return;
         }
         Var v = typedValue(run_->kernel(), name, *answer);
-        say(shown + " -> " + showValue(name, v));
+        say(shownStep + " -> " + showValue(name, v));
         run_->assign(name, std::move(v));
     });
 }
 
 HRESULT MethodContext::Send(std::int16_t commandNumber, IDDStringBuffer* status, std::int32_t* result) noexcept {
     return builtin([&] {
+        const std::size_t call = note("Send", json::array({commandNumber, "status"}));
         if (result) *result = 0;
-        if (stepAborted("Send(" + std::to_string(commandNumber) + ")")) return;
         device::CommandLayout c = run_->link().layout(commandNumber);
         std::int16_t transaction = c.transactions.empty() ? 0 : c.transactions.front().number;
         device::Reply reply = exchange(commandNumber, transaction, "Send");
@@ -233,13 +278,16 @@ HRESULT MethodContext::Send(std::int16_t commandNumber, IDDStringBuffer* status,
         for (std::size_t i = 0; i < 2 && i < reply.values.size(); ++i)
             bytes[i] = static_cast<char>(static_cast<std::uint8_t>(reply.values[i].number().value_or(0)));
         if (status) ck(status->put_Text(Str{bytes.data(), static_cast<std::uint32_t>(bytes.size())}));
+        json codes = json::array();
+        for (char b : bytes) codes.push_back(static_cast<std::uint8_t>(b));
+        run_->noteResult(call, std::move(codes));
     });
 }
 
 HRESULT MethodContext::SendCommand(std::int16_t commandNumber, std::int32_t* result) noexcept {
     return builtin([&] {
+        note("SendCommand", json::array({commandNumber}));
         if (result) *result = 0;
-        if (stepAborted("SendCommand(" + std::to_string(commandNumber) + ")")) return;
         device::CommandLayout c = run_->link().layout(commandNumber);
         std::int16_t transaction = c.transactions.empty() ? 0 : c.transactions.front().number;
         exchange(commandNumber, transaction, "SendCommand");
@@ -248,32 +296,29 @@ HRESULT MethodContext::SendCommand(std::int16_t commandNumber, std::int32_t* res
 
 HRESULT MethodContext::SendTransaction(std::int16_t commandNumber, std::int16_t transaction, std::int32_t* result) noexcept {
     return builtin([&] {
+        note("SendTransaction", json::array({commandNumber, transaction}));
         if (result) *result = 0;
-        if (stepAborted("SendTransaction(" + std::to_string(commandNumber) + ", " + std::to_string(transaction) + ")"))
-            return;
         exchange(commandNumber, transaction, "SendTransaction");
     });
 }
 
 HRESULT MethodContext::DisplayResponseStatus(std::int16_t commandNumber, std::int16_t code) noexcept {
     return builtin([&] {
-        const std::string shown = "DisplayResponseStatus(" + std::to_string(commandNumber) + ", " + std::to_string(code) + ")";
-        if (stepAborted(shown)) return;
+        note("DisplayResponseStatus", json::array({commandNumber, code}));
         device::CommandLayout c = run_->link().layout(commandNumber);
         const device::ResponseCode* rc = c.code(code);
-        std::string text = rc ? localText(rc->description, run_->options().language)
-                              : "response code " + std::to_string(code);
-        if (!run_->user().acknowledge(text)) {
-            run_->abort();
-            say(shown + " " + quote(text) + " -> aborted by the user");
-            return;
-        }
-        say(shown + " " + quote(text) + " -> acknowledged");
+        std::string description = rc ? localText(rc->description, run_->options().language)
+                                     : "response code " + std::to_string(code);
+        const std::string shownStep = "DisplayResponseStatus(" + std::to_string(commandNumber) + ", " +
+                                      std::to_string(code) + ") " + quote(description);
+        if (!run_->user().acknowledge(description)) return abortedAt(shownStep);
+        say(shownStep + " -> acknowledged");
     });
 }
 
 HRESULT MethodContext::SaveValues(std::int32_t* result) noexcept {
     return builtin([&] {
+        note("SaveValues");
         run_->save();
         if (result) *result = 0;
         say("SaveValues()");
@@ -284,6 +329,7 @@ HRESULT MethodContext::LocalText(Str text, BStr* out) noexcept {
     return builtin([&] {
         if (!out) throw ComError{E_POINTER, "Kernel.LocalText", "no result slot"};
         std::string local = localText(view(text), run_->options().language);
+        note("LocalText", json::array({textArg(text)}), local);
         say("LocalText -> " + quote(local));
         *out = allocText(local);
     });
@@ -291,6 +337,8 @@ HRESULT MethodContext::LocalText(Str text, BStr* out) noexcept {
 
 HRESULT MethodContext::BindLocals(IKeyedCollection** locals) noexcept {
     return builtin([&] {
+        json keys = keysOf(locals ? *locals : nullptr);
+        note("BindLocals", json::array({keys}));
         std::int32_t count = 0;
         if (locals && *locals) ck((*locals)->get_Count(&count));
         say("BindLocals(" + std::to_string(count) + " locals)");
@@ -298,9 +346,11 @@ HRESULT MethodContext::BindLocals(IKeyedCollection** locals) noexcept {
 }
 
 HRESULT MethodContext::get_Version(std::int32_t* out) noexcept {
-    if (!out) return E_POINTER;
-    *out = 1;
-    return S_OK;
+    return builtin([&] {
+        note("Version", json::array(), 1);
+        if (!out) throw ComError{E_POINTER, "Kernel.Version", "no result slot"};
+        *out = 1;
+    });
 }
 
 }  // namespace zeb::ref

@@ -1,5 +1,6 @@
 // The method context that the kernel hands to a running method body: the
-// builtins, each written to the run's transcript.
+// builtins, each noted in the run's list of calls (MethodRun::note) and
+// written to the run's transcript.
 #pragma once
 
 #include "refkernel/methods.h"
@@ -43,15 +44,20 @@ public:
 
 private:
     void say(const std::string& line);
+    // Notes a call of the body; its index in the run's list.
+    std::size_t note(const char* builtin, json args = json::array(), std::optional<json> result = std::nullopt);
+    // A value as it appears in the list of calls: masked for an access code.
+    json shown(const std::string& variable, const Var& value) const;
     // A variable of the description, or a ComError naming the builtin.
     std::string variable(Str name, const char* builtin) const;
     void put(const char* builtin, const std::string& name, Var value);
-    // A step that may be aborted: counts it; true when the user aborts.
-    bool stepAborted(const std::string& what);
+    // A dialog answered with an abort: the method's next abort query reports it.
+    void abortedAt(const std::string& shownStep);
     device::Reply exchange(std::int16_t command, std::int16_t transaction, const char* builtin);
 
     MethodRun* run_;
     std::string method_;
+    bool inAbort_;
     Ptr<ItemRefList> abortMethods_;
 };
 

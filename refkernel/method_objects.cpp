@@ -82,6 +82,12 @@ HRESULT KeyedCollection::get_Item(Str key, Variant* out) noexcept {
         if (name == view(key)) return RtVariantCopy(out, &v.raw());
     return publish(ComError{ZEB_E_NOTFOUND, "Kernel.KeyedCollection", "no item with key " + std::string(view(key))});
 }
+HRESULT KeyedCollection::get_Key(std::int32_t index, BStr* out) noexcept {
+    if (!out) return E_POINTER;
+    if (index < 0 || static_cast<std::size_t>(index) >= items_.size())
+        return publish(ComError{E_INVALIDARG, "Kernel.KeyedCollection", "no key at " + std::to_string(index)});
+    return detail::giveText(items_[static_cast<std::size_t>(index)].first, out);
+}
 json KeyedCollection::toJson() const {
     json o = json::object();
     for (auto& [k, v] : items_) o[k] = valueJson(v);

@@ -1,5 +1,6 @@
 #include "refkernel/methods.h"
 
+#include <charconv>
 #include <cmath>
 #include <limits>
 
@@ -7,11 +8,25 @@
 
 namespace zeb::ref {
 
-bool MethodRun::step() {
-    ++steps_;
-    if (aborted_ || !options_.user || !options_.user->abortsAt(steps_)) return false;
-    aborted_ = true;
-    return true;
+bool MethodRun::queryAbort() {
+    if (options_.user && options_.user->abortsNow()) aborted_ = true;
+    return aborted_;
+}
+
+json callValue(const Var& v) {
+    const Variant& r = v.raw();
+    if (r.vt != VT_R4 || !std::isfinite(r.fltVal)) return valueJson(v);
+    char buf[64];
+    auto [end, ec] = std::to_chars(buf, buf + sizeof buf, r.fltVal);
+    double shortest = 0;
+    if (ec != std::errc() || std::from_chars(buf, end, shortest).ec != std::errc()) return valueJson(v);
+    return shortest;
+}
+
+json MethodCall::toJson() const {
+    json out{{"method", method}, {"in_abort", inAbort}, {"builtin", builtin}, {"args", args}};
+    if (result) out["result"] = *result;
+    return out;
 }
 
 void MethodRun::assign(const std::string& variable, Var value) {
@@ -70,6 +85,9 @@ RunResult runMethod(ReferenceKernel& kernel, const std::string& method, const Ru
         throw ComError{ZEB_E_NOTFOUND, "Kernel.Run", "no method named " + method};
     MethodRun run(kernel, options);
     ActiveContext kernelActive(kernel.context());
+    // A method that the kernel runs while another one runs (an action of a
+    // variable that a reply stored) belongs to the outer run's calls too.
+    MethodRun* outer = kernel.context()->run;
     Restore<MethodRun*> active(kernel.context()->run, &run);
     if (options.link) options.link->setStoreHook([&run](const std::string& name) { run.confirmed(name); });
 
@@ -88,6 +106,9 @@ RunResult runMethod(ReferenceKernel& kernel, const std::string& method, const Ru
     }
     if (options.link) options.link->setStoreHook({});
     result.aborted = run.aborted();
+    result.calls = run.takeCalls();
+    if (outer)
+        for (const MethodCall& c : result.calls) outer->note(c);
     if (t) {
         std::string end = "end " + method;
         if (failed(result.hr))

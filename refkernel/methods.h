@@ -6,6 +6,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "refkernel/device_link.h"
 #include "refkernel/kernel.h"
@@ -25,10 +26,28 @@ struct RunOptions {
     bool inAbort = false;
 };
 
+// One call that a method body made on its method context (or on the
+// component model, for `MethodContext`), as data.
+struct MethodCall {
+    std::string method;  // the body that made the call
+    bool inAbort = false;  // that body's InAbort
+    std::string builtin;
+    json args = json::array();  // as passed: texts, numbers, lists of keys
+    std::optional<json> result;  // where the body uses the result
+    json toJson() const;
+};
+
+// Shown instead of a value of an access code.
+inline constexpr const char* kMasked = "***";
+// A value in a list of calls: as exported, but a single-precision value by
+// its shortest decimal form (4.02, not 4.019999980926514).
+json callValue(const Var& v);
+
 struct RunResult {
     HRESULT hr = S_OK;
     ComError error;        // when hr failed
     bool aborted = false;  // the user aborted the method
+    std::vector<MethodCall> calls;  // in order, abort methods included
 };
 
 // One run of a method: what every context of the run shares (the method's
@@ -41,11 +60,23 @@ public:
     const RunOptions& options() const { return options_; }
     Transcript* transcript() const { return options_.transcript; }
 
-    // Counts a step that talks to the device or the user; true when the
-    // user aborts the method at it.
-    bool step();
+    // One QueryAbort: asks the user (every query counts), then whether the
+    // method has been aborted (by this query or earlier).
+    bool queryAbort();
     bool aborted() const { return aborted_; }
     void abort() { aborted_ = true; }
+
+    // The calls of the run's bodies, in order.
+    std::size_t note(MethodCall call) {
+        calls_.push_back(std::move(call));
+        return calls_.size() - 1;
+    }
+    void noteResult(std::size_t call, json result) { calls_.at(call).result = std::move(result); }
+    std::vector<MethodCall> takeCalls() { return std::move(calls_); }
+    // Set once a body has been handed its abort list: the bodies that ask
+    // for a context afterwards are its abort methods.
+    void abortMethodsHandedOut() { abortMethodsOut_ = true; }
+    bool inAbortMethods() const { return options_.inAbort || abortMethodsOut_; }
 
     // A value that the method assigns: kept when the method saves its
     // values or the device confirms it, else undone when the run ends.
@@ -61,8 +92,9 @@ public:
 private:
     ReferenceKernel& kernel_;
     RunOptions options_;
-    int steps_ = 0;
     bool aborted_ = false;
+    bool abortMethodsOut_ = false;
+    std::vector<MethodCall> calls_;
     std::map<std::string, std::optional<Var>> journal_;  // value before the first assignment
 };
 

@@ -21,6 +21,23 @@
 
 namespace zeb::ref {
 
+// The kernel's own reading of a keyed collection that it handed out: the
+// keys in the order they were added (index from 0, up to get_Count). Not
+// part of the contract with the component; found through QueryInterface.
+struct IKeyedCollectionKeys : IUnknown {
+    virtual HRESULT ZEB_CALL get_Key(std::int32_t index, BStr* out) noexcept = 0;
+};
+}  // namespace zeb::ref
+
+namespace zeb {
+template <>
+struct InterfaceId<ref::IKeyedCollectionKeys> {
+    static constexpr Guid value = makeGuid(0x04, 0x01);
+};
+}  // namespace zeb
+
+namespace zeb::ref {
+
 using nlohmann::json;
 
 class Values;
@@ -560,12 +577,13 @@ private:
     std::string text_;
 };
 
-class KeyedCollection final : public Object<KeyedCollection, IKeyedCollection>, public Base {
+class KeyedCollection final : public Object<KeyedCollection, IKeyedCollection, IKeyedCollectionKeys>, public Base {
 public:
     explicit KeyedCollection(Context* ctx) : Base(ctx, "KeyedCollection") {}
     HRESULT ZEB_CALL Add(const Variant& item, Str key) noexcept override;
     HRESULT ZEB_CALL get_Count(std::int32_t* out) noexcept override;
     HRESULT ZEB_CALL get_Item(Str key, Variant* out) noexcept override;
+    HRESULT ZEB_CALL get_Key(std::int32_t index, BStr* out) noexcept override;
     json toJson() const override;
 
 private:

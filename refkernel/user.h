@@ -1,5 +1,5 @@
 // The person behind the dialogs of a method: either a script (answers given
-// in advance, and an abort at a chosen step) or someone at a terminal.
+// in advance, and an abort at a chosen abort query) or someone at a terminal.
 #pragma once
 
 #include <deque>
@@ -16,9 +16,9 @@ namespace zeb::ref {
 class UserInterface {
 public:
     virtual ~UserInterface() = default;
-    // Whether the user aborts the method at this step (1-based count of the
-    // steps that talk to the device or to the user).
-    virtual bool abortsAt(int step) = 0;
+    // Asked at every QueryAbort of every method body, in order; true when
+    // the user aborts the method there.
+    virtual bool abortsNow() = 0;
     // Shows a text; false when the user aborts instead of acknowledging.
     virtual bool acknowledge(const std::string& text) = 0;
     // Asks for a new value (offered: the current one, as shown). The answer,
@@ -26,18 +26,20 @@ public:
     virtual std::optional<std::string> prompt(const std::string& text, const std::string& offered, bool& aborted) = 0;
 };
 
-// Answers in the given order; aborts at one chosen step (0: never).
+// Answers in the given order; aborts at the Nth abort query it is asked
+// (counted from 1 across every body it answers for; 0: never).
 class ScriptedUser final : public UserInterface {
 public:
     ScriptedUser(std::deque<std::string> answers = {}, int abortAt = 0)
         : answers_(std::move(answers)), abortAt_(abortAt) {}
-    bool abortsAt(int step) override { return abortAt_ > 0 && step == abortAt_; }
+    bool abortsNow() override { return ++queries_ == abortAt_ && abortAt_ > 0; }
     bool acknowledge(const std::string&) override { return true; }
     std::optional<std::string> prompt(const std::string&, const std::string&, bool& aborted) override;
 
 private:
     std::deque<std::string> answers_;
     int abortAt_;
+    int queries_ = 0;
 };
 
 // Someone at a terminal: Enter acknowledges or keeps the offered value,
@@ -45,7 +47,7 @@ private:
 class TerminalUser final : public UserInterface {
 public:
     TerminalUser(std::istream& in, std::ostream& out) : in_(in), out_(out) {}
-    bool abortsAt(int) override { return false; }
+    bool abortsNow() override { return false; }
     bool acknowledge(const std::string& text) override;
     std::optional<std::string> prompt(const std::string& text, const std::string& offered, bool& aborted) override;
 

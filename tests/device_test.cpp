@@ -35,7 +35,7 @@ device::Device smallDevice(device::Image image) {
          {var("varIdx11", true, true), constant(1), var("dummy_unit", false, true), var("X")},
          {var("response_code"), var("device_status"), var("varIdx11", true, true), var("varSubIdx", false, true),
           var("dummy_unit", false, true), var("X")}});
-    device::CommandLayout write6{"write_polling_address", 6, 1, {}, {{0, 0, ""}, {2, 3, ""}, {5, 6, ""}, {6, 6, ""}, {7, 4, ""}, {16, 4, ""}}};
+    device::CommandLayout write6{"write_polling_address", 6, 1, {}, {{0, 0, ""}, {2, 3, ""}, {5, 6, ""}, {6, 6, ""}, {7, 4, ""}, {8, 2, ""}, {16, 4, ""}}};
     write6.transactions.push_back({0, {var("polling_address")}, {var("response_code"), var("device_status"), var("polling_address")}});
     device::CommandLayout reset38{"reset_configuration_change_flag", 38, 2, {}, {{0, 0, ""}, {6, 6, ""}, {7, 4, ""}, {16, 4, ""}}};
     reset38.transactions.push_back({0, {}, {var("response_code"), var("device_status")}});
@@ -106,6 +106,30 @@ TEST(DeviceModel, CommandThirtyEightClearsOnlyTheConfigurationChangedBit) {
     dev.image()["device_status"] = Var::ui1(0x40);
     EXPECT_EQ(show(dev.handle({38, 0, {}}).values[0]), "UI1:7");
     EXPECT_EQ(show(dev.image().at("device_status")), "UI1:64");
+}
+
+TEST(DeviceModel, AnswersWithForcedResponseCodes) {
+    struct Case {
+        int code;
+        std::size_t values;  // in the reply
+        const char* address;  // on the device afterwards
+    };
+    const Case cases[] = {
+        {16, 2, "I2:1"},   // an error the command declares: alone, not carried out
+        {200, 2, "I2:1"},  // one it does not declare: as given, not the fallback 6
+        {8, 3, "I2:3"},    // a warning it declares: carried out, with the reply's data
+        {0, 3, "I2:3"},    // success: as without
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
+        device::Device dev = smallDevice({{"polling_address", Var::i2(1)}});
+        dev.respond(6, static_cast<std::uint8_t>(c.code));
+        device::Reply r = dev.handle({6, 0, {Var::i2(3)}});
+        EXPECT_EQ(r.code(), c.code);
+        EXPECT_EQ(r.values.size(), c.values);
+        EXPECT_EQ(show(dev.image().at("polling_address")), c.address);
+        EXPECT_EQ(dev.handle({38, 0, {}}).code(), 0) << "other commands answer as usual";
+    }
 }
 
 TEST(DeviceModel, FollowsTheComponentsLayoutsAndTables) {

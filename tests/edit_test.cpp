@@ -81,7 +81,7 @@ TEST(EditRoad, CurrOutpAssignRunsItsPostEditActionsAndShowsTheNewUnits) {
 TEST(EditRoad, UniversalVariableWrittenByItsOwnCommand) {
     Road r;
     fs::path saved = fs::temp_directory_path() / ("edit-test-" + std::to_string(::getpid()) + ".json");
-    editCommand(r.session, "polling_address", "3", {std::nullopt, saved}, {}, r.out);
+    editCommand(r.session, "polling_address", "3", {std::nullopt, saved, {}}, {}, r.out);
     EXPECT_TRUE(r.has("write_polling_address 6/0 -> polling_address=3")) << r.out.str();
     std::ifstream in(saved);
     auto image = nlohmann::json::parse(in);
@@ -117,7 +117,7 @@ TEST(RunMethod, TranscriptAnswersAbortsAndTheSavedDevice) {
         DialogOptions d;
         d.answers = {"19.5"};
         d.language = "fr";
-        runMethodCommand(r.session, "TrimmCurrOutp1", {std::nullopt, saved}, d, r.out);
+        runMethodCommand(r.session, "TrimmCurrOutp1", {std::nullopt, saved, {}}, d, r.out);
         EXPECT_TRUE(r.has("Acknowledge(\"ATTENTION- Sortir la boucle du mode automatique\") -> acknowledged"));
         EXPECT_TRUE(r.has("AssignFloat(\"CURROUTPADJVAL\", 20.0)"));
         EXPECT_TRUE(r.has("PromptValue(\"Saisir la valeur de l'indicateur\", \"CURROUTPADJVAL\") -> 19.5"));
@@ -125,13 +125,15 @@ TEST(RunMethod, TranscriptAnswersAbortsAndTheSavedDevice) {
     }
     {
         // From the saved image: the trim's value is read back; an abort at
-        // the CONNECT dialog runs return_to_normal.
+        // the third abort query, after the CONNECT dialog, runs
+        // return_to_normal.
         Road r({"CURROUTPADJSEL=1"});
         DialogOptions d;
         d.abort_at = 3;
-        runMethodCommand(r.session, "TrimmCurrOutp1", {saved, std::nullopt}, d, r.out);
+        runMethodCommand(r.session, "TrimmCurrOutp1", {saved, std::nullopt, {}}, d, r.out);
         EXPECT_TRUE(r.has("CURROUTPADJVAL=19.5")) << r.out.str();
-        EXPECT_TRUE(r.has("Acknowledge(\"Connect reference meter\") -> aborted by the user"));
+        EXPECT_LT(r.at("Acknowledge(\"Connect reference meter\") -> acknowledged"), r.at("QueryAbort -> true (the user aborts here)"));
+        EXPECT_LT(r.at("QueryAbort -> true (the user aborts here)"), r.at("AbortMethods -> [return_to_normal]"));
         EXPECT_TRUE(r.has("Acknowledge(\"NOTE-Loop may be returned to automatic control\") -> acknowledged"));
         EXPECT_TRUE(r.has("end TrimmCurrOutp1 (aborted)"));
         EXPECT_FALSE(r.has("write_member_of_array"));
@@ -139,7 +141,7 @@ TEST(RunMethod, TranscriptAnswersAbortsAndTheSavedDevice) {
     fs::remove(saved);
     Road r;
     EXPECT_THROW(runMethodCommand(r.session, "setopmode", {}, {}, r.out), Failure);
-    EXPECT_THROW(runMethodCommand(r.session, "SetOpMode", {fs::path("/nonexistent/image.json"), std::nullopt}, {}, r.out),
+    EXPECT_THROW(runMethodCommand(r.session, "SetOpMode", {fs::path("/nonexistent/image.json"), std::nullopt, {}}, {}, r.out),
                  Failure);
     EXPECT_EQ(r.out.str(), "");
 }

@@ -1,615 +1,651 @@
-// Method bodies run end to end: the kernel's method context, a scripted user
-// and the simulated device. Orders of builtins come from the recorder; what
-// reached the device from its image.
+// Method bodies run end to end, one table of runs: `ddhost run --format json`
+// in-process (the component of this build, the kernel, the simulated device
+// and a scripted user). Each row gives the run's inputs (state, device image,
+// answers, abort point, forced response codes) and what must come out: the
+// calls the bodies made, the commands that reached the device, the values the
+// run changed and the device's values afterwards.
 #include <gtest/gtest.h>
 
-#include "tests/method_bench.h"
+#include <set>
 #include <sstream>
 
-#include "shell/data_model.h"
-#include "tests/show.h"
+#include "ddhost/methods.h"
+#include "tests/ddhost_process.h"
 
 using namespace zeb;
-using zeb::test::Bench;
-using zeb::test::show;
+using namespace zeb::ddhost;
+namespace fs = std::filesystem;
+using nlohmann::json;
+using Lines = std::vector<std::string>;
 
 namespace {
 
-using Lines = std::vector<std::string>;
+const std::string kNote = "NOTE-Loop may be returned to automatic control";
+const std::string kWarn = "WARN-Loop should be removed from automatic control";
+const std::string kConnect = "Connect reference meter";
+const std::string kEnter = "Enter meter value";
+const std::string kNoteText =
+    kNote + "|fr|NOTA- La boucle peut être remise en mode automatique|de|HINWEIS- Autom. Steuerg ev. wieder einschalten"
+            "|kt|.b.NOTE - .e.ru-puwo o-tokonntoro-runi modositekudasai";
 
-constexpr const char* kNote = "NOTE-Loop may be returned to automatic control";
-constexpr const char* kWarn = "WARN-Loop should be removed from automatic control";
-constexpr const char* kConnect = "Connect reference meter";
-constexpr const char* kEnter = "Enter meter value";
-
-std::string ack(const char* method, const char* text) {
-    return std::string(method) + ".Acknowledge(\"" + text + "\", I4:0)";
+// A call as the table writes it: "body: Builtin(args) -> result", with
+// "body (abort)" for a body that runs with InAbort.
+std::string render(const json& c) {
+    std::string s = c.value("method", "") + (c.value("in_abort", false) ? " (abort)" : "") + ": " +
+                    c.value("builtin", "") + "(";
+    bool first = true;
+    for (const auto& a : c.value("args", json::array())) {
+        s += (first ? "" : ", ") + a.dump();
+        first = false;
+    }
+    s += ")";
+    if (c.contains("result")) s += " -> " + c["result"].dump();
+    return s;
 }
 
-// ---- the frame ------------------------------------------------------------------
-
-TEST(MethodFrame, TransferIsAssignSendAndAbortCheck) {
-    Bench b;
-    ASSERT_EQ(b.run("send_CURROUTPASSIGN").hr, S_OK);
-    const Lines context = b.f.lines(".MethodContext(");
-    ASSERT_EQ(context.size(), 1u);
-    EXPECT_NE(context[0].find(".MethodContext(Method(send_CURROUTPASSIGN), \"send_CURROUTPASSIGN\")"), std::string::npos);
-    EXPECT_EQ(b.calls(), (Lines{"send_CURROUTPASSIGN.AssignInteger(\"varIdx11\", 2916)",
-                                "send_CURROUTPASSIGN.SendTransaction(175, 1)", "send_CURROUTPASSIGN.QueryAbort(false)"}));
+std::string ack(const std::string& body, const std::string& text) { return body + ": Acknowledge(\"" + text + "\", 0)"; }
+std::string prompt(const std::string& body, const std::string& text) {
+    return body + ": PromptValue(\"" + text + "\", 0, \"CURROUTPADJVAL\")";
+}
+std::string queries(const std::string& body, std::initializer_list<bool> results) {
+    std::string s;
+    for (bool r : results) s += (s.empty() ? "" : "\n") + body + ": QueryAbort() -> " + (r ? "true" : "false");
+    return s;
 }
 
-TEST(MethodFrame, GiveUpdateNoticeOnlyObtainsItsContext) {
-    Bench b;
-    ASSERT_EQ(b.run("give_update_notice").hr, S_OK);
-    EXPECT_EQ(b.f.lines(".MethodContext(").size(), 1u);
-    EXPECT_EQ(b.calls(), Lines{});
-    EXPECT_EQ(b.sends(), Lines{});
-}
-
-TEST(MethodFrame, DialogBindsLocalsByNameInOrderBeforeShowing) {
-    Bench b({{"CURROUTPADJSEL", Var::i2(0)}}, {{"CURROUTPADJVAL", Var::r4(4.0f)}});
-    ASSERT_EQ(b.run("TrimmCurrOutp1").hr, S_OK);
-    Lines keyed;
-    for (const auto& l : b.f.lines(".Add(")) if (l.rfind("KeyedCollection#", 0) == 0) keyed.push_back(l.substr(l.find(".Add(") + 5));
-    ASSERT_EQ(keyed.size(), 5u);
-    const char* names[] = {"\"status\")", "\"disp_string1\")", "\"disp_string2\")", "\"slen1\")", "\"slen2\")"};
-    for (std::size_t i = 0; i < 5; ++i) EXPECT_NE(keyed[i].find(names[i]), std::string::npos) << keyed[i];
-    EXPECT_NE(keyed[3].find("I4:60"), std::string::npos);
-    EXPECT_EQ(b.calls({"LocalText", "BindLocals", "Acknowledge"}).size(), 3u);
-    EXPECT_EQ(b.calls({"Acknowledge"}), Lines{ack("TrimmCurrOutp1", kNote)});
-}
-
-// ---- aborts ------------------------------------------------------------------------
-
-struct TrimCase {
-    const char* what;
-    int select;
-    int abortAt;
-    Lines sends;
-    Lines dialogs;  // Acknowledge and PromptValue calls, as "method:text"
-    bool wrote;
-};
-
-Lines dialogsOf(Bench& b) {
+// The commands that reached the device, as "174:2927" (a parameter moved
+// through varIdx11) or "38".
+Lines sendsOf(const json& calls) {
     Lines out;
-    for (const auto& c : b.calls({"Acknowledge", "PromptValue"})) {
-        auto q = c.find('"');
-        out.push_back(c.substr(0, c.find('.')) + ":" + c.substr(q + 1, c.find('"', q + 1) - q - 1));
+    std::string index;
+    for (const auto& c : calls) {
+        const std::string b = c.value("builtin", "");
+        const json& args = c["args"];
+        if (b == "AssignInteger" && args[0] == "varIdx11") index = args[1].dump();
+        if (b == "SendTransaction") {
+            const int command = args[0].get<int>();
+            out.push_back(std::to_string(command) + (command >= 174 && command <= 177 ? ":" + index : ""));
+        }
+        if (b == "SendCommand" || b == "Send") out.push_back(args[0].dump());
     }
     return out;
 }
 
-TEST(MethodAbort, TrimmCurrOutp1BeforeAndAfterReturnToNormalJoinsTheList) {
-    const TrimCase cases[] = {
-        {"select 0: note only", 0, 0, {"174:2927"}, {std::string("TrimmCurrOutp1:") + kNote}, false},
-        {"select 1: trim 4 mA", 1, 0, {"174:2927", "175:2927"},
-         {std::string("TrimmCurrOutp1:") + kWarn, std::string("TrimmCurrOutp1:") + kConnect,
-          std::string("TrimmCurrOutp1:") + kEnter},
-         true},
-        {"abort at the read: nothing to undo", 1, 1, {}, {}, false},
-        {"abort at WARN: the list is still empty", 1, 2, {"174:2927"}, {std::string("TrimmCurrOutp1:") + kWarn}, false},
-        {"abort at CONNECT: return_to_normal shows the note", 1, 3, {"174:2927"},
-         {std::string("TrimmCurrOutp1:") + kWarn, std::string("TrimmCurrOutp1:") + kConnect,
-          std::string("return_to_normal:") + kNote},
-         false},
-        {"abort at the prompt", 2, 4, {"174:2927"},
-         {std::string("TrimmCurrOutp1:") + kWarn, std::string("TrimmCurrOutp1:") + kConnect,
-          std::string("TrimmCurrOutp1:") + kEnter, std::string("return_to_normal:") + kNote},
-         false},
-        {"abort at the write", 2, 5, {"174:2927"},
-         {std::string("TrimmCurrOutp1:") + kWarn, std::string("TrimmCurrOutp1:") + kConnect,
-          std::string("TrimmCurrOutp1:") + kEnter, std::string("return_to_normal:") + kNote},
-         false},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        Bench b({{"CURROUTPADJSEL", Var::i2(static_cast<std::int16_t>(c.select))}},
-                {{"CURROUTPADJVAL", Var::r4(1.5f)}});
-        ref::RunResult r = b.run("TrimmCurrOutp1", {"4.02"}, c.abortAt);
-        ASSERT_EQ(r.hr, S_OK) << r.error.description;
-        EXPECT_EQ(r.aborted, c.abortAt != 0);
-        EXPECT_EQ(b.sends(), c.sends);
-        EXPECT_EQ(dialogsOf(b), c.dialogs);
-        EXPECT_EQ(show(b.onDevice("CURROUTPADJVAL")), c.wrote ? "R8:4.020000" : "R4:1.500000");
-        // The abort method runs with InAbort set: its own check finds the
-        // abort and goes on to its end.
-        if (c.abortAt >= 3) {
-            EXPECT_EQ(b.calls({"QueryAbort"}).back(), "return_to_normal.QueryAbort(true)");
-            EXPECT_EQ(b.calls().back(), "return_to_normal.QueryAbort(true)");
-        }
-    }
-    // The offered value comes before the prompt: 4 for the 4 mA point, 20 for the 20 mA point.
-    for (auto [select, offered] : {std::pair{1, "4.0"}, std::pair{2, "20.0"}}) {
-        Bench b({{"CURROUTPADJSEL", Var::i2(static_cast<std::int16_t>(select))}});
-        ASSERT_EQ(b.run("TrimmCurrOutp1").hr, S_OK);
-        EXPECT_EQ(b.calls({"AssignFloat"}), Lines{std::string("TrimmCurrOutp1.AssignFloat(\"CURROUTPADJVAL\", ") + offered + ")"});
-        EXPECT_EQ(b.calls({"AddAbortMethod"}), Lines{"TrimmCurrOutp1.AddAbortMethod(\"return_to_normal\")"});
-        EXPECT_EQ(show(b.onDevice("CURROUTPADJVAL")), select == 1 ? "R4:4.000000" : "R4:20.000000")
-            << "no answer keeps the offered value, which is written";
-    }
-}
-
-TEST(MethodAbort, AbortMethodsNeverStopEarlyNorStartAbortMethods) {
-    // Run as an abort method, the trim goes on through an abort to its write
-    // and never runs return_to_normal.
-    Bench b({{"CURROUTPADJSEL", Var::i2(1)}});
-    ref::RunResult r = b.run("TrimmCurrOutp1", {"3.9"}, 3, true);
-    ASSERT_EQ(r.hr, S_OK);
-    EXPECT_TRUE(r.aborted);
-    EXPECT_EQ(b.sends(), (Lines{"174:2927", "175:2927"}));
-    EXPECT_EQ(b.calls({"Acknowledge", "PromptValue"}).size(), 3u);
-    EXPECT_TRUE(b.transcriptHas("Acknowledge(\"Connect reference meter\") -> aborted by the user"));
-    for (const auto& c : b.calls()) EXPECT_EQ(c.rfind("TrimmCurrOutp1.", 0), 0u) << c;
-    EXPECT_EQ(b.calls({"QueryAbort"}).back(), "TrimmCurrOutp1.QueryAbort(true)");
-    EXPECT_EQ(b.calls({"get_AbortMethods"}), Lines{});
-
-    // SetOpMode as an abort method: every read and write after the abort.
-    Bench s({{"CURROUTPASSIGN", Var::i2(5)}});
-    ASSERT_EQ(s.run("SetOpMode", {}, 2, true).hr, S_OK);
-    EXPECT_EQ(s.sends().size(), 7u + 10u - 1u) << "all but the aborted step";
-    EXPECT_EQ(s.calls({"get_AbortMethods"}), Lines{});
-}
-
-TEST(MethodAbort, AbortWithAnEmptyListEndsTheBodyAtOnce) {
-    Bench b({{"SYSUNITMASS", Var::i2(4)}});
-    ASSERT_EQ(b.run("SetTotalizerMassUnit", {}, 1).hr, S_OK);
-    EXPECT_EQ(b.calls(), (Lines{"SetTotalizerMassUnit.SetCodeAction(0)", "SetTotalizerMassUnit.SetStatusMask(255, 0)",
-                                "SetTotalizerMassUnit.SetSecondCodeAction(0)",
-                                "SetTotalizerMassUnit.SetSecondStatusMask(255, 0)",
-                                "SetTotalizerMassUnit.IntegerValue(\"SYSUNITMASS\")",
-                                "SetTotalizerMassUnit.PutInteger(\"TOTUNITMASS\", 4)",
-                                "SetTotalizerMassUnit.AssignInteger(\"varIdx11\", 1893)",
-                                "SetTotalizerMassUnit.SendTransaction(175, 1)", "SetTotalizerMassUnit.QueryAbort(true)",
-                                "SetTotalizerMassUnit.get_AbortMethods"}))
-        << "the closing mask calls are skipped";
-    EXPECT_EQ(b.sends(), Lines{});
-    EXPECT_EQ(show(b.value("TOTUNITMASS")), "I2:1") << "an assignment never sent nor saved is undone";
-}
-
-// ---- parameter transfers and units ----------------------------------------------------
-
-TEST(MethodTransfers, EachMovesItsParameterThroughVarIdx11) {
-    struct Case {
-        const char* method;
-        const char* sent;
-        const char* variable;
-        bool write;
-    };
-    const Case cases[] = {
-        {"send_HMIACCESSCODE", "175:1646", "HMIACCESSCODE", true},
-        {"rd_HMIACCESSCODE", "174:1646", "HMIACCESSCODE", false},
-        {"rd_HMISTATELOCKING", "174:1648", "HMISTATELOCKING", false},
-        {"send_CURROUTPADJSEL", "175:2926", "CURROUTPADJSEL", true},
-        {"send_SYSUNITMASS", "175:869", "SYSUNITMASS", true},
-        {"send_SYSUNITVOL", "175:871", "SYSUNITVOL", true},
-        {"send_CURROUTPASSIGN", "175:2916", "CURROUTPASSIGN", true},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.method);
-        Bench b({{c.variable, Var::i2(2)}}, {{c.variable, Var::i2(1)}});
-        ASSERT_EQ(b.run(c.method).hr, S_OK);
-        EXPECT_EQ(b.sends(), Lines{c.sent});
-        const char* expected = c.write ? "I2:2" : "I2:1";
-        EXPECT_EQ(show(b.onDevice(c.variable)), expected);
-        EXPECT_EQ(show(b.value(c.variable)), expected);
-        EXPECT_EQ(show(b.value("varIdx11")), "I2:" + std::string(c.sent).substr(4)) << "the device echoes the index";
-    }
-}
-
-TEST(MethodTransfers, TotalizerUnitsFollowTheSystemUnits) {
-    for (auto [method, system, totalizer, number] :
-         {std::tuple{"SetTotalizerMassUnit", "SYSUNITMASS", "TOTUNITMASS", "175:1893"},
-          std::tuple{"SetTotalizerVolUnit", "SYSUNITVOL", "TOTUNITVOL", "175:1894"}}) {
-        SCOPED_TRACE(method);
-        Bench b({{system, Var::i2(4)}});
-        ASSERT_EQ(b.run(method).hr, S_OK);
-        EXPECT_EQ(b.sends(), Lines{number});
-        EXPECT_EQ(show(b.value(totalizer)), "I2:4");
-        EXPECT_EQ(show(b.onDevice(totalizer)), "I2:4");
-        EXPECT_EQ(b.calls({"SetCodeAction", "SetStatusMask", "SetSecondCodeAction", "SetSecondStatusMask"}).size(), 8u);
-    }
-}
-
-TEST(MethodTransfers, SetFloatValToZeroClearsTheActionsVariable) {
-    Bench b({{"HMIACCESSCODE", Var::r8(4711)}});
-    ASSERT_EQ(b.run("SetFloatValToZero", {}, 0, false, "HMIACCESSCODE").hr, S_OK);
-    EXPECT_EQ(show(b.value("HMIACCESSCODE")), "R8:0.000000");
-    EXPECT_EQ(b.calls(), Lines{"SetFloatValToZero.SetFloatValue(****)"});
-
-    ref::RunResult r = b.run("SetFloatValToZero");
-    EXPECT_NE(r.hr, S_OK) << "outside a read or write action there is no variable to set";
-    EXPECT_NE(r.error.description.find("no variable's read or write action"), std::string::npos);
-}
-
-TEST(MethodTransfers, AccessCodesNeverAppearInClear) {
-    Bench b({{"HMIACCESSCODE", Var::r8(4711)}, {"HMIPRIVATECODE", Var::r8(8152)}}, {{"HMIACCESSCODE", Var::r8(4711)}});
-    ASSERT_EQ(b.run("send_HMIACCESSCODE").hr, S_OK);
-    ASSERT_EQ(b.run("rd_HMIACCESSCODE").hr, S_OK);
-    ASSERT_EQ(b.run("SetFloatValToZero", {}, 0, false, "HMIPRIVATECODE").hr, S_OK);
-    for (const auto& l : b.transcript.lines()) {
-        EXPECT_EQ(l.find("4711"), std::string::npos) << l;
-        EXPECT_EQ(l.find("8152"), std::string::npos) << l;
-    }
-    // Record lines, without the serial numbers of unnamed objects; the
-    // component reads the code for its validity rules, too.
-    b.f.kernel.recorder().clear();
-    b.f.kernel.computeVarValidity("HMIACCESSCODE", b.f.kernel.freshObject(kKindVariable, "HMIACCESSCODE"));
-    b.f.kernel.computeAttrs(kKindVariable, "HMIACCESSCODE");
-    ASSERT_EQ(b.run("send_HMIACCESSCODE").hr, S_OK);
-    for (const auto& l : b.f.lines()) {
-        const std::string plain = std::regex_replace(l, std::regex("#[0-9]+"), "#");
-        EXPECT_EQ(plain.find("4711"), std::string::npos) << l;
-    }
-    EXPECT_TRUE(b.transcriptHas("HMIACCESSCODE=****"));
-}
-
-// ---- host-only flags ------------------------------------------------------------------
-
-TEST(MethodFlags, SymmetryAndAssignmentRules) {
-    struct Case {
-        const char* method;
-        std::vector<std::pair<const char*, Var>> values;
-        const char* flag;
-        int expected;
-    };
-    const Case cases[] = {
-        {"IsRelSymmetry", {{"HWBLOCKTABLEENTRY3", Var::i2(0)}}, "is_RelSymmetry", 1},
-        {"IsRelSymmetry",
-         {{"HWBLOCKTABLEENTRY3", Var::i2(72)}, {"STATERELOUTPASSIGN", Var::i2(7)}, {"STATERELOUTPVALON", Var::r8(5)},
-          {"STATERELOUTPVALOFF", Var::r8(-1)}},
-         "is_RelSymmetry", 0},
-        {"IsRelSymmetry",
-         {{"HWBLOCKTABLEENTRY3", Var::i2(72)}, {"STATERELOUTPASSIGN", Var::i2(7)}, {"STATERELOUTPVALON", Var::r8(5)},
-          {"STATERELOUTPVALOFF", Var::r8(0)}},
-         "is_RelSymmetry", 1},
-        {"IsRelSymmetry",
-         {{"HWBLOCKTABLEENTRY3", Var::i2(72)}, {"STATERELOUTPASSIGN", Var::i2(18)}, {"STATERELOUTPVALON", Var::r8(5)},
-          {"STATERELOUTPVALOFF", Var::r8(-1)}},
-         "is_RelSymmetry", 1},
-        {"IsFreqSymmetry",
-         {{"HWBLOCKTABLEENTRY2", Var::i2(68)}, {"PULSEFREQOUTPOPERATIONMODE", Var::i2(1)}, {"FREQOUTPASSIGN", Var::i2(2)},
-          {"FREQOUTPSTARTVAL", Var::r8(1)}, {"FREQOUTPENDVAL", Var::r8(2)}},
-         "is_FreqSymmetry", 0},
-        {"IsFreqSymmetry",
-         {{"HWBLOCKTABLEENTRY2", Var::i2(68)}, {"PULSEFREQOUTPOPERATIONMODE", Var::i2(1)}, {"FREQOUTPASSIGN", Var::i2(9)},
-          {"FREQOUTPSTARTVAL", Var::r8(-1e-50)}, {"FREQOUTPENDVAL", Var::r8(30)}},
-         "is_FreqSymmetry", 1},  // -1e-50 narrows to -0 in single precision
-        {"IsFreqSymmetry",
-         {{"HWBLOCKTABLEENTRY2", Var::i2(68)}, {"PULSEFREQOUTPOPERATIONMODE", Var::i2(1)}, {"FREQOUTPASSIGN", Var::i2(7)},
-          {"FREQOUTPSTARTVAL", Var::r8(-1e-3)}, {"FREQOUTPENDVAL", Var::r8(30)}},
-         "is_FreqSymmetry", 0},
-        {"IsFreqSymmetry", {{"HWBLOCKTABLEENTRY2", Var::i2(0)}}, "is_FreqSymmetry", 0},
-        {"IsCurrSymmetry",
-         {{"CURROUTPASSIGN", Var::i2(2)}, {"CURROUTPASSIGNEDVAL04MA", Var::r8(1)},
-          {"CURROUTPASSIGNEDVAL20MA", Var::r8(2)}},
-         "is_CurrSymmetry", 0},
-        {"IsCurrSymmetry",
-         {{"CURROUTPASSIGN", Var::i2(7)}, {"CURROUTPASSIGNEDVAL04MA", Var::r8(-2)},
-          {"CURROUTPASSIGNEDVAL20MA", Var::r8(-1)}},
-         "is_CurrSymmetry", 1},
-        {"IsPulseFreqAssign",
-         {{"HWBLOCKTABLEENTRY2", Var::i2(68)}, {"PULSEFREQOUTPOPERATIONMODE", Var::i2(0)}, {"PULSEOUTPASSIGN", Var::i2(5)}},
-         "is_PulseAssign", 1},
-        {"IsPulseFreqAssign",
-         {{"HWBLOCKTABLEENTRY2", Var::i2(68)}, {"PULSEFREQOUTPOPERATIONMODE", Var::i2(0)}, {"PULSEOUTPASSIGN", Var::i2(5)}},
-         "is_FreqAssign", 0},
-        {"IsPulseFreqAssign",
-         {{"HWBLOCKTABLEENTRY2", Var::i2(68)}, {"PULSEFREQOUTPOPERATIONMODE", Var::i2(1)}, {"FREQOUTPASSIGN", Var::i2(2)}},
-         "is_FreqAssign", 1},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(std::string(c.method) + " " + c.flag);
-        Bench b;
-        b.f.set(c.flag, Var::i2(7));
-        for (auto& [name, v] : c.values) b.f.set(name, v);
-        ASSERT_EQ(b.run(c.method).hr, S_OK);
-        EXPECT_EQ(show(b.value(c.flag)), "I2:" + std::to_string(c.expected)) << "kept by SaveValues";
-        EXPECT_EQ(b.sends(), Lines{});
-        EXPECT_EQ(b.calls({"QueryAbort"}), Lines{});
-        EXPECT_EQ(b.calls({"SaveValues"}).size(), 1u);
-    }
-    // No further read once the status output is missing.
-    Bench b({{"HWBLOCKTABLEENTRY3", Var::i2(0)}});
-    ASSERT_EQ(b.run("IsRelSymmetry").hr, S_OK);
-    EXPECT_EQ(b.calls({"IntegerValue", "FloatValue"}), Lines{"IsRelSymmetry.IntegerValue(\"HWBLOCKTABLEENTRY3\")"});
-}
-
-}  // namespace
-
-namespace {
-
-// ---- service procedures ---------------------------------------------------------------
-
-const Lines kOpModeReads = {"174:1667", "174:869", "174:871", "174:8295", "174:4964", "174:8292", "174:9838"};
-
-TEST(MethodService, SetOpModeReadsChangesAndWritesInOrder) {
-    // Volume flow, no pulse/frequency output, a status output on a mass
-    // flow limit: the limit follows, the outputs block is left alone.
-    Bench b({{"CURROUTPASSIGN", Var::i2(5)}, {"HWBLOCKTABLEENTRY2", Var::i2(0)}, {"HWBLOCKTABLEENTRY3", Var::i2(72)}},
-            {{"HMIASSIGNLINE2", Var::i2(11)}, {"STATERELOUTPASSIGN", Var::i2(7)}, {"SYSUNITVOL", Var::i2(3)},
-             {"PROCPARAASSIGNLOWFLOW", Var::i2(1)}, {"SUPERVISIONSIMMEASVAR", Var::i2(1)}, {"PROCPARAEPD", Var::i2(1)}});
-    ASSERT_EQ(b.run("SetOpMode").hr, S_OK);
-    Lines expected = kOpModeReads;
-    for (const char* w : {"175:1666", "175:1667", "175:1892", "175:1893", "175:1894", "175:4964", "175:8292", "175:9838"})
-        expected.push_back(w);
-    EXPECT_EQ(b.sends(), expected);
-    const std::pair<const char*, const char*> left[] = {
-        {"HMIASSIGNLINE", "I2:3"},         {"HMIASSIGNLINE2", "I2:12"},         {"TOTASSIGN", "I2:2"},
-        {"TOTUNITVOL", "I2:3"},            {"STATERELOUTPASSIGN", "I2:8"},      {"PROCPARAASSIGNLOWFLOW", "I2:2"},
-        {"SUPERVISIONSIMMEASVAR", "I2:2"}, {"FREQOUTPASSIGN", "I2:2"},          {"PULSEOUTPASSIGN", "I2:2"},
-    };
-    for (auto [name, v] : left) {
-        EXPECT_EQ(show(b.value(name)), v) << name;
-        EXPECT_EQ(show(b.onDevice(name)), v) << name << " on the device";
-    }
-    EXPECT_EQ(b.calls({"SetCodeAction", "SetStatusMask", "SetSecondCodeAction", "SetSecondStatusMask"}).front(),
-              "SetOpMode.SetCodeAction(0)");
-}
-
-TEST(MethodService, SetOpModeMassFlowAndTestpoints) {
-    Bench mass({{"CURROUTPASSIGN", Var::i2(2)}},
-               {{"HMIASSIGNLINE2", Var::i2(12)}, {"STATERELOUTPASSIGN", Var::i2(8)}, {"SYSUNITMASS", Var::i2(4)},
-                {"PROCPARAASSIGNLOWFLOW", Var::i2(2)}, {"SUPERVISIONSIMMEASVAR", Var::i2(2)}});
-    ASSERT_EQ(mass.run("SetOpMode").hr, S_OK);
-    EXPECT_EQ(mass.sends().size(), 17u) << "both output blocks fitted: ten writes";
-    for (auto [name, v] : {std::pair{"HMIASSIGNLINE", "I2:1"}, {"HMIASSIGNLINE2", "I2:11"}, {"TOTASSIGN", "I2:1"},
-                           {"TOTUNITMASS", "I2:4"}, {"FREQOUTPASSIGN", "I2:2"}, {"PULSEOUTPASSIGN", "I2:2"},
-                           {"STATERELOUTPASSIGN", "I2:7"}, {"PROCPARAASSIGNLOWFLOW", "I2:1"},
-                           {"SUPERVISIONSIMMEASVAR", "I2:1"}})
-        EXPECT_EQ(show(mass.onDevice(name)), v) << name;
-
-    // Testpoints: the values go back as they stand.
-    Bench test({{"CURROUTPASSIGN", Var::i2(11)}, {"HWBLOCKTABLEENTRY2", Var::i2(0)}, {"HWBLOCKTABLEENTRY3", Var::i2(0)}},
-               {{"HMIASSIGNLINE", Var::i2(2)}, {"HMIASSIGNLINE2", Var::i2(4)}});
-    ASSERT_EQ(test.run("SetOpMode").hr, S_OK);
-    Lines expected = kOpModeReads;
-    for (const char* w : {"175:1666", "175:1667", "175:1892", "175:1893", "175:1894", "175:8292", "175:9838"})
-        expected.push_back(w);
-    EXPECT_EQ(test.sends(), expected);
-    EXPECT_EQ(show(test.onDevice("HMIASSIGNLINE2")), "I2:4");
-    EXPECT_EQ(test.calls({"PutInteger"}), Lines{});
-}
-
-TEST(MethodService, SetOpModeAbortedDuringTheWritesKeepsWhatWasWritten) {
-    Bench b({{"CURROUTPASSIGN", Var::i2(5)}}, {{"HMIASSIGNLINE2", Var::i2(11)}, {"HMIASSIGNLINE", Var::i2(1)}});
-    // Steps 1-7 read, 8 writes HMIASSIGNLINE, 9 (HMIASSIGNLINE2) is aborted.
-    ref::RunResult r = b.run("SetOpMode", {}, 9);
-    ASSERT_EQ(r.hr, S_OK);
-    EXPECT_TRUE(r.aborted);
-    EXPECT_EQ(b.sends().size(), 8u);
-    EXPECT_EQ(show(b.onDevice("HMIASSIGNLINE")), "I2:3");
-    EXPECT_EQ(show(b.onDevice("HMIASSIGNLINE2")), "I2:11");
-    EXPECT_EQ(show(b.value("HMIASSIGNLINE")), "I2:3") << "confirmed by the device";
-    EXPECT_EQ(show(b.value("HMIASSIGNLINE2")), "I2:11") << "never written, so the kernel keeps the device's value";
-    EXPECT_EQ(b.calls().back(), "SetOpMode.get_AbortMethods");
-}
-
-TEST(MethodService, ResetConfigurationChangedFlag) {
-    // Through SendCommand: the device clears bit 6.
-    Bench plain({}, {{"device_status", Var::ui1(0x41)}});
-    ASSERT_EQ(plain.run("reset_config_change_flag").hr, S_OK);
-    EXPECT_EQ(plain.sends(), Lines{"38"});
-    EXPECT_EQ(show(plain.onDevice("device_status")), "UI1:1");
-    EXPECT_EQ(show(plain.value("device_status")), "UI1:1");
-    EXPECT_EQ(plain.calls(), (Lines{"reset_config_change_flag.SendCommand(38)", "reset_config_change_flag.QueryAbort(false)"}));
-
-    // Through Send: a non-zero response code is shown with the command's
-    // own description of it.
-    struct Case {
-        int protect;
-        const char* lang;
-        Lines shown;
-    };
-    const Case cases[] = {
-        {0, "en", {}},
-        {1, "en", {"__ZEB__ResetCCFMethod.DisplayResponseStatus(38, 7)"}},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.protect);
-        Bench b({}, {{"write_protect", Var::i2(static_cast<std::int16_t>(c.protect))}, {"device_status", Var::ui1(0x40)}});
-        ASSERT_EQ(b.run("__ZEB__ResetCCFMethod").hr, S_OK);
-        EXPECT_EQ(b.calls({"DisplayResponseStatus"}), c.shown);
-        EXPECT_EQ(b.calls({"SetCodeAction", "SetSecondCodeAction", "SetStatusMask", "SetSecondStatusMask"}),
-                  (Lines{"__ZEB__ResetCCFMethod.SetCodeAction(0)", "__ZEB__ResetCCFMethod.SetSecondCodeAction(0)",
-                         "__ZEB__ResetCCFMethod.SetStatusMask(255, 0)", "__ZEB__ResetCCFMethod.SetSecondStatusMask(255, 0)"}));
-        EXPECT_EQ(show(b.onDevice("device_status")), c.protect ? "UI1:64" : "UI1:0");
-        EXPECT_EQ(show(b.value("response_code")), c.protect ? "UI1:7" : "UI1:0");
-        if (c.protect) {
-            EXPECT_TRUE(b.transcriptHas("DisplayResponseStatus(38, 7) \"In write protect mode\" -> acknowledged"));
-            EXPECT_EQ(b.calls().back(), "__ZEB__ResetCCFMethod.QueryAbort(false)");
-        }
-    }
-}
-
-TEST(MethodService, HeaderStatusFollowsEveryStatusBitButBit6) {
-    struct Case {
-        int status, lastComm;
-        const char* header;
-        bool readsLastComm;
-    };
-    const Case cases[] = {
-        {0, 0, "I2:0", true},   {64, 0, "I2:0", true}, {65, 0, "I2:1", false},
-        {128, 0, "I2:1", false}, {64, 3, "I2:1", true}, {0, 1, "I2:1", true},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(std::to_string(c.status) + "/" + std::to_string(c.lastComm));
-        Bench b({{"device_status", Var::ui1(static_cast<std::uint8_t>(c.status))},
-                 {"__ZEB__LASTCOMMUNICATIONSTATUS", Var::i2(static_cast<std::int16_t>(c.lastComm))},
-                 {"header_status", Var::i2(9)}});
-        ASSERT_EQ(b.run("header_status_update").hr, S_OK);
-        EXPECT_EQ(show(b.value("header_status")), c.header) << "kept by SaveValues";
-        EXPECT_EQ(show(b.value("header_state")), c.header);
-        Lines statuses = {"header_status_update.StatusValue(\"device_status\")"};
-        if (c.readsLastComm) statuses.push_back("header_status_update.StatusValue(\"__ZEB__LASTCOMMUNICATIONSTATUS\")");
-        EXPECT_EQ(b.calls({"StatusValue"}), statuses);
-        EXPECT_EQ(b.calls({"QueryAbort", "SetCodeAction"}), Lines{});
-    }
-}
-
-TEST(MethodService, LanguageOfTheDialogs) {
-    for (auto [lang, text] : {std::pair{"de", "Schreibschutz aktiv"}, {"fr", "En mode protection d'écriture"},
-                              {"it", "In write protect mode"}}) {
-        Bench b({}, {{"write_protect", Var::i2(1)}});
-        ref::ScriptedUser user;
-        ref::RunOptions o;
-        o.user = &user;
-        o.link = b.link.get();
-        o.transcript = &b.transcript;
-        o.language = lang;
-        ASSERT_EQ(ref::runMethod(b.f.kernel, "__ZEB__ResetCCFMethod", o).hr, S_OK);
-        EXPECT_TRUE(b.transcriptHas(std::string("\"") + text + "\" -> acknowledged")) << lang;
-    }
-    EXPECT_EQ(ref::localText("|en|Rst conf chgd flag", "de"), "Rst conf chgd flag");
-    EXPECT_EQ(ref::localText("Device status|de|Gerätestatus", "de"), "Gerätestatus");
-    EXPECT_EQ(ref::localText("Device status|de|Gerätestatus", "kt"), "Device status");
-    EXPECT_EQ(ref::localText("|de|AMP.REG.GAIN X|fr|F|en|E", "en"), "E") << "found by marker, not by position";
-    EXPECT_EQ(ref::localText("|de|D|fr|F", "it"), "D") << "no default and no English: the first variant";
-}
-
-}  // namespace
-
-namespace {
-
-TEST(Recorder, OffUnlessAskedAndTextsPassByteForByte) {
-    ref::ReferenceKernel quiet;
-    Ptr<IDDDataModel> model = shell::newDataModel();
-    quiet.attach(model.get());
-    quiet.registerAll();
-    quiet.loadVariables();
-    EXPECT_EQ(quiet.layer(), nullptr) << "nobody asked for the calls: nothing is wrapped";
-
-    ref::ReferenceKernel k;
-    k.recorder().enable(true);
-    auto real = ref::make<ref::Variable>(k.context());
-    Ptr<IDDVariable> v = k.layer()->wrap<IDDVariable>(real.get());
-    const std::string latin1 = "Ger\xE4testatus \"x\"\\\n";  // not UTF-8
-    ASSERT_EQ(v->put_Label(str(latin1)), S_OK);
-    ASSERT_EQ(v->put_Help(str("Gerätestatus")), S_OK);
-    ASSERT_EQ(k.recorder().lines().size(), 2u);
-    EXPECT_NE(k.recorder().lines()[0].find("put_Label(\"Ger\\xE4testatus \\\"x\\\"\\\\\\n\")"), std::string::npos)
-        << k.recorder().lines()[0];
-    EXPECT_NE(k.recorder().lines()[1].find("put_Help(\"Gerätestatus\")"), std::string::npos);
-    EXPECT_EQ(real->toJson().value("label", ""), latin1) << "the kernel keeps the bytes as given";
-}
-
-}  // namespace
-
-namespace {
-
-TEST(MethodDialogs, TerminalUserAcknowledgesKeepsAnswersAndAborts) {
-    std::istringstream in("\n4.5\n\nabort\n");
-    std::ostringstream out;
-    ref::TerminalUser user(in, out);
-    bool aborted = true;
-    EXPECT_TRUE(user.acknowledge("WARN"));
-    EXPECT_EQ(user.prompt("Enter", "4.0", aborted), std::optional<std::string>("4.5"));
-    EXPECT_FALSE(aborted);
-    EXPECT_EQ(user.prompt("Enter", "4.0", aborted), std::nullopt) << "Enter keeps the offered value";
-    EXPECT_FALSE(aborted);
-    EXPECT_FALSE(user.acknowledge("CONNECT")) << "'abort' aborts";
-    EXPECT_FALSE(user.acknowledge("NOTE")) << "the end of input aborts";
-    EXPECT_NE(out.str().find("[4.0]"), std::string::npos);
-    EXPECT_FALSE(user.abortsAt(1));
-
-    // A trim answered on the terminal, aborted at its CONNECT dialog.
-    Bench b({{"CURROUTPADJSEL", Var::i2(1)}});
-    std::istringstream answers("\nabort\n\n");
-    ref::TerminalUser person(answers, out);
-    ref::RunOptions o;
-    o.user = &person;
-    o.link = b.link.get();
-    o.transcript = &b.transcript;
-    ref::RunResult r = ref::runMethod(b.f.kernel, "TrimmCurrOutp1", o);
-    EXPECT_TRUE(r.aborted);
-    EXPECT_EQ(b.calls({"Acknowledge"}).back(), ack("return_to_normal", kNote));
-    EXPECT_EQ(b.sends(), Lines{"174:2927"});
-}
-
-}  // namespace
-
-namespace {
-
-// An item array that is not one of the kernel's own objects: only its
-// interface tells its name.
-class ForeignArray final : public Object<ForeignArray, IDDItemArray> {
-public:
-    explicit ForeignArray(Ptr<IDDItemRef> ref) : ref_(std::move(ref)) {}
-    HRESULT ZEB_CALL putref_Ref(IDDItemRef*) noexcept override { return E_NOTIMPL; }
-    HRESULT ZEB_CALL get_Ref(IDDItemRef** out) noexcept override {
-        *out = ref_.get();
-        ref_->AddRef();
-        return S_OK;
-    }
-    HRESULT ZEB_CALL get_Item(IDDItem**) noexcept override { return E_NOTIMPL; }
-    HRESULT ZEB_CALL put_Help(Str) noexcept override { return E_NOTIMPL; }
-    HRESULT ZEB_CALL putref_Elements(IDDArrayElementList*) noexcept override { return E_NOTIMPL; }
-    HRESULT ZEB_CALL get_Elements(IDDArrayElementList**) noexcept override { return E_NOTIMPL; }
-
-private:
-    Ptr<IDDItemRef> ref_;
+struct RunCase {
+    const char* what;
+    const char* method;
+    Lines sets = {};               // --set NAME=VALUE
+    const char* device = nullptr;  // the device's image: these values over the default device (else the kernel's)
+    Lines answers = {};
+    int abortAt = 0;
+    Lines respond = {};  // --respond COMMAND=CODE
+    bool inAbort = false;
+    const char* actionOf = "";
+    const char* lang = "en";
+    Lines only = {};   // the builtins compared below; empty: every call
+    Lines calls = {};  // expected, in order (queries() stands for several)
+    Lines sends = {};
+    const char* values = "{}";    // the run's "values", exactly (nullptr: not compared)
+    const char* onDevice = "{}";  // these values in the device's image afterwards
+    bool aborted = false;
+    const char* error = nullptr;  // the run fails with a message containing this
 };
 
-// An item reference that is not the kernel's own: it answers through its
-// interface only.
-class ForeignRef final : public Object<ForeignRef, IDDItemRef> {
-public:
-    HRESULT ZEB_CALL Init(Str, std::int32_t) noexcept override { return E_NOTIMPL; }
-    HRESULT ZEB_CALL get_Name(BStr* out) noexcept override {
-        *out = allocText("HMIDAMPING");
-        return S_OK;
+// clang-format off
+const RunCase kRuns[] = {
+    // ---- the frame ----------------------------------------------------------------------
+    {.what = "a transfer is assign, send, abort check",
+     .method = "send_CURROUTPASSIGN", .sets = {"CURROUTPASSIGN=2"}, .device = R"({"CURROUTPASSIGN": 1})",
+     .calls = {"send_CURROUTPASSIGN: MethodContext()", "send_CURROUTPASSIGN: AssignInteger(\"varIdx11\", 2916)",
+               "send_CURROUTPASSIGN: SendTransaction(175, 1)", "send_CURROUTPASSIGN: QueryAbort() -> false"},
+     .sends = {"175:2916"},
+     .values = R"({"device_status": 64, "response_code": 0, "varIdx11": 2916})",
+     .onDevice = R"({"CURROUTPASSIGN": 2})"},
+    {.what = "give_update_notice only obtains its context",
+     .method = "give_update_notice", .calls = {"give_update_notice: MethodContext()"}},
+    {.what = "a dialog binds the locals by name, in order, before it shows its text",
+     .method = "TrimmCurrOutp1", .sets = {"CURROUTPADJSEL=0"}, .device = R"({"CURROUTPADJVAL": 4.0})",
+     .only = {"LocalText", "BindLocals", "Acknowledge"},
+     .calls = {"TrimmCurrOutp1: LocalText(" + json(kNoteText).dump() + ") -> \"" + kNote + "\"",
+               "TrimmCurrOutp1: BindLocals([\"status\",\"disp_string1\",\"disp_string2\",\"slen1\",\"slen2\"])",
+               ack("TrimmCurrOutp1", kNote)},
+     .sends = {"174:2927"},
+     .values = R"({"CURROUTPADJVAL": 4.0, "dummy_unit": 250, "response_code": 0, "varIdx11": 2927})"},
+    {.what = "the dialog texts in the chosen language",
+     .method = "TrimmCurrOutp1", .sets = {"CURROUTPADJSEL=0"}, .lang = "de", .only = {"LocalText"},
+     .calls = {"TrimmCurrOutp1: LocalText(" + json(kNoteText).dump() + ") -> \"HINWEIS- Autom. Steuerg ev. wieder einschalten\""},
+     .sends = {"174:2927"},
+     .values = R"({"CURROUTPADJVAL": 0.0, "dummy_unit": 250, "response_code": 0, "varIdx11": 2927})"},
+
+    // ---- the trim of the current output and its aborts -----------------------------------
+    {.what = "select 0: one read, the note, no write",
+     .method = "TrimmCurrOutp1", .sets = {"CURROUTPADJSEL=0"}, .device = R"({"CURROUTPADJVAL": 1.5})",
+     .only = {"Acknowledge", "PromptValue", "AddAbortMethod"}, .calls = {ack("TrimmCurrOutp1", kNote)},
+     .sends = {"174:2927"},
+     .values = R"({"CURROUTPADJVAL": 1.5, "dummy_unit": 250, "response_code": 0, "varIdx11": 2927})",
+     .onDevice = R"({"CURROUTPADJVAL": 1.5})"},
+    {.what = "select 1: the 4 mA point trimmed to the value entered",
+     .method = "TrimmCurrOutp1", .sets = {"CURROUTPADJSEL=1"}, .device = R"({"CURROUTPADJVAL": 1.5})",
+     .answers = {"4.02"},
+     .only = {"Acknowledge", "PromptValue", "AddAbortMethod", "AssignFloat", "QueryAbort"},
+     .calls = {queries("TrimmCurrOutp1", {false}), ack("TrimmCurrOutp1", kWarn), queries("TrimmCurrOutp1", {false}),
+               "TrimmCurrOutp1: AddAbortMethod(\"return_to_normal\")", ack("TrimmCurrOutp1", kConnect),
+               queries("TrimmCurrOutp1", {false}), "TrimmCurrOutp1: AssignFloat(\"CURROUTPADJVAL\", 4.0)",
+               prompt("TrimmCurrOutp1", kEnter), queries("TrimmCurrOutp1", {false, false})},
+     .sends = {"174:2927", "175:2927"},
+     .values = R"({"CURROUTPADJVAL": 4.02, "device_status": 64, "dummy_unit": 250, "response_code": 0, "varIdx11": 2927})",
+     .onDevice = R"({"CURROUTPADJVAL": 4.02})"},
+    {.what = "select 1 without an answer: the offered 4 is written",
+     .method = "TrimmCurrOutp1", .sets = {"CURROUTPADJSEL=1"}, .only = {"AssignFloat", "AddAbortMethod"},
+     .calls = {"TrimmCurrOutp1: AddAbortMethod(\"return_to_normal\")", "TrimmCurrOutp1: AssignFloat(\"CURROUTPADJVAL\", 4.0)"},
+     .sends = {"174:2927", "175:2927"},
+     .values = R"({"CURROUTPADJVAL": 4.0, "device_status": 64, "dummy_unit": 250, "response_code": 0, "varIdx11": 2927})",
+     .onDevice = R"({"CURROUTPADJVAL": 4.0})"},
+    {.what = "select 2 without an answer: the offered 20 is written",
+     .method = "TrimmCurrOutp1", .sets = {"CURROUTPADJSEL=2"}, .only = {"AssignFloat", "AddAbortMethod"},
+     .calls = {"TrimmCurrOutp1: AddAbortMethod(\"return_to_normal\")", "TrimmCurrOutp1: AssignFloat(\"CURROUTPADJVAL\", 20.0)"},
+     .sends = {"174:2927", "175:2927"},
+     .values = R"({"CURROUTPADJVAL": 20.0, "device_status": 64, "dummy_unit": 250, "response_code": 0, "varIdx11": 2927})",
+     .onDevice = R"({"CURROUTPADJVAL": 20.0})"},
+    {.what = "abort at the read: the list is empty, the trim ends",
+     .method = "TrimmCurrOutp1", .sets = {"CURROUTPADJSEL=1"}, .device = R"({"CURROUTPADJVAL": 1.5})",
+     .answers = {"4.02"}, .abortAt = 1,
+     .only = {"Acknowledge", "PromptValue", "QueryAbort", "AbortMethods"},
+     .calls = {queries("TrimmCurrOutp1", {true}), "TrimmCurrOutp1: AbortMethods() -> []"},
+     .sends = {"174:2927"},
+     .values = R"({"CURROUTPADJVAL": 1.5, "dummy_unit": 250, "response_code": 0, "varIdx11": 2927})",
+     .onDevice = R"({"CURROUTPADJVAL": 1.5})", .aborted = true},
+    {.what = "abort at WARN: return_to_normal has not joined the list yet",
+     .method = "TrimmCurrOutp1", .sets = {"CURROUTPADJSEL=1"}, .device = R"({"CURROUTPADJVAL": 1.5})",
+     .answers = {"4.02"}, .abortAt = 2,
+     .only = {"Acknowledge", "PromptValue", "QueryAbort", "AbortMethods"},
+     .calls = {queries("TrimmCurrOutp1", {false}), ack("TrimmCurrOutp1", kWarn), queries("TrimmCurrOutp1", {true}),
+               "TrimmCurrOutp1: AbortMethods() -> []"},
+     .sends = {"174:2927"},
+     .values = R"({"CURROUTPADJVAL": 1.5, "dummy_unit": 250, "response_code": 0, "varIdx11": 2927})",
+     .onDevice = R"({"CURROUTPADJVAL": 1.5})", .aborted = true},
+    {.what = "abort at CONNECT: return_to_normal shows the note with InAbort set and runs to its end",
+     .method = "TrimmCurrOutp1", .sets = {"CURROUTPADJSEL=1"}, .device = R"({"CURROUTPADJVAL": 1.5})",
+     .answers = {"4.02"}, .abortAt = 3,
+     .only = {"MethodContext", "Acknowledge", "PromptValue", "QueryAbort", "AbortMethods", "BindLocals"},
+     .calls = {"TrimmCurrOutp1: MethodContext()", queries("TrimmCurrOutp1", {false}),
+               "TrimmCurrOutp1: BindLocals([\"status\",\"disp_string1\",\"disp_string2\",\"slen1\",\"slen2\"])",
+               ack("TrimmCurrOutp1", kWarn), queries("TrimmCurrOutp1", {false}),
+               "TrimmCurrOutp1: BindLocals([\"status\",\"disp_string1\",\"disp_string2\",\"slen1\",\"slen2\"])",
+               ack("TrimmCurrOutp1", kConnect), queries("TrimmCurrOutp1", {true}),
+               "TrimmCurrOutp1: AbortMethods() -> [\"return_to_normal\"]", "return_to_normal (abort): MethodContext()",
+               "return_to_normal (abort): BindLocals([\"disp_string1\",\"slen1\"])", ack("return_to_normal (abort)", kNote),
+               queries("return_to_normal (abort)", {true})},
+     .sends = {"174:2927"},
+     .values = R"({"CURROUTPADJVAL": 1.5, "dummy_unit": 250, "response_code": 0, "varIdx11": 2927})",
+     .onDevice = R"({"CURROUTPADJVAL": 1.5})", .aborted = true},
+    {.what = "abort at the prompt: the value entered is undone, nothing is written",
+     .method = "TrimmCurrOutp1", .sets = {"CURROUTPADJSEL=1"}, .device = R"({"CURROUTPADJVAL": 1.5})",
+     .answers = {"4.02"}, .abortAt = 4, .only = {"Acknowledge", "PromptValue"},
+     .calls = {ack("TrimmCurrOutp1", kWarn), ack("TrimmCurrOutp1", kConnect), prompt("TrimmCurrOutp1", kEnter),
+               ack("return_to_normal (abort)", kNote)},
+     .sends = {"174:2927"},
+     .values = R"({"CURROUTPADJVAL": 1.5, "dummy_unit": 250, "response_code": 0, "varIdx11": 2927})",
+     .onDevice = R"({"CURROUTPADJVAL": 1.5})", .aborted = true},
+    {.what = "abort at the write: the write is done, then return_to_normal",
+     .method = "TrimmCurrOutp1", .sets = {"CURROUTPADJSEL=1"}, .device = R"({"CURROUTPADJVAL": 1.5})",
+     .answers = {"4.02"}, .abortAt = 5, .only = {"Acknowledge", "PromptValue", "QueryAbort"},
+     .calls = {queries("TrimmCurrOutp1", {false}), ack("TrimmCurrOutp1", kWarn), queries("TrimmCurrOutp1", {false}),
+               ack("TrimmCurrOutp1", kConnect), queries("TrimmCurrOutp1", {false}), prompt("TrimmCurrOutp1", kEnter),
+               queries("TrimmCurrOutp1", {false, true}), ack("return_to_normal (abort)", kNote),
+               queries("return_to_normal (abort)", {true})},
+     .sends = {"174:2927", "175:2927"},
+     .values = R"({"CURROUTPADJVAL": 4.02, "device_status": 64, "dummy_unit": 250, "response_code": 0, "varIdx11": 2927})",
+     .onDevice = R"({"CURROUTPADJVAL": 4.02})", .aborted = true},
+    {.what = "select 2, abort at the prompt",
+     .method = "TrimmCurrOutp1", .sets = {"CURROUTPADJSEL=2"}, .device = R"({"CURROUTPADJVAL": 1.5})",
+     .answers = {"19.5"}, .abortAt = 4, .only = {"AssignFloat", "PromptValue", "AbortMethods"},
+     .calls = {"TrimmCurrOutp1: AssignFloat(\"CURROUTPADJVAL\", 20.0)", prompt("TrimmCurrOutp1", kEnter),
+               "TrimmCurrOutp1: AbortMethods() -> [\"return_to_normal\"]"},
+     .sends = {"174:2927"},
+     .values = R"({"CURROUTPADJVAL": 1.5, "dummy_unit": 250, "response_code": 0, "varIdx11": 2927})",
+     .onDevice = R"({"CURROUTPADJVAL": 1.5})", .aborted = true},
+    {.what = "as an abort method the trim goes on through an abort to its write, without abort methods",
+     .method = "TrimmCurrOutp1", .sets = {"CURROUTPADJSEL=1"}, .answers = {"4.1"}, .abortAt = 3, .inAbort = true,
+     .only = {"MethodContext", "Acknowledge", "PromptValue", "QueryAbort", "AbortMethods"},
+     .calls = {"TrimmCurrOutp1 (abort): MethodContext()", queries("TrimmCurrOutp1 (abort)", {false}),
+               ack("TrimmCurrOutp1 (abort)", kWarn), queries("TrimmCurrOutp1 (abort)", {false}),
+               ack("TrimmCurrOutp1 (abort)", kConnect), queries("TrimmCurrOutp1 (abort)", {true}),
+               prompt("TrimmCurrOutp1 (abort)", kEnter), queries("TrimmCurrOutp1 (abort)", {true, true})},
+     .sends = {"174:2927", "175:2927"},
+     .values = R"({"CURROUTPADJVAL": 4.1, "device_status": 64, "dummy_unit": 250, "response_code": 0, "varIdx11": 2927})",
+     .onDevice = R"({"CURROUTPADJVAL": 4.1})", .aborted = true},
+    {.what = "return_to_normal on its own shows the note",
+     .method = "return_to_normal",
+     .calls = {"return_to_normal: MethodContext()",
+               "return_to_normal: LocalText(" + json(kNoteText).dump() + ") -> \"" + kNote + "\"",
+               "return_to_normal: BindLocals([\"disp_string1\",\"slen1\"])", ack("return_to_normal", kNote),
+               queries("return_to_normal", {false})}},
+
+    // ---- aborts and refusals elsewhere ----------------------------------------------------
+    {.what = "an abort with an empty abort list ends the body at once: the closing mask calls are skipped",
+     .method = "SetTotalizerMassUnit", .sets = {"SYSUNITMASS=4"}, .abortAt = 1,
+     .calls = {"SetTotalizerMassUnit: MethodContext()", "SetTotalizerMassUnit: SetCodeAction(0)",
+               "SetTotalizerMassUnit: SetStatusMask(255, 0)", "SetTotalizerMassUnit: SetSecondCodeAction(0)",
+               "SetTotalizerMassUnit: SetSecondStatusMask(255, 0)", "SetTotalizerMassUnit: IntegerValue(\"SYSUNITMASS\") -> 4",
+               "SetTotalizerMassUnit: PutInteger(\"TOTUNITMASS\", 4)", "SetTotalizerMassUnit: AssignInteger(\"varIdx11\", 1893)",
+               "SetTotalizerMassUnit: SendTransaction(175, 1)", "SetTotalizerMassUnit: QueryAbort() -> true",
+               "SetTotalizerMassUnit: AbortMethods() -> []"},
+     .sends = {"175:1893"},
+     .values = R"({"TOTUNITMASS": 4, "device_status": 64, "response_code": 0, "varIdx11": 1893})",
+     .onDevice = R"({"TOTUNITMASS": 4})", .aborted = true},
+    {.what = "a write that the device refuses: the assignments neither sent nor confirmed are undone",
+     .method = "SetTotalizerMassUnit", .sets = {"SYSUNITMASS=4"}, .respond = {"175=7"},
+     .only = {"PutInteger", "QueryAbort"},
+     .calls = {"SetTotalizerMassUnit: PutInteger(\"TOTUNITMASS\", 4)", "SetTotalizerMassUnit: QueryAbort() -> false"},
+     .sends = {"175:1893"}, .values = R"({"response_code": 7})", .onDevice = R"({"TOTUNITMASS": 1})"},
+
+    // ---- parameter transfers and units ----------------------------------------------------
+    {.what = "writes HMIACCESSCODE", .method = "send_HMIACCESSCODE", .sets = {"HMIACCESSCODE=4711"},
+     .device = R"({"HMIACCESSCODE": 1})", .only = {"AssignInteger"},
+     .calls = {"send_HMIACCESSCODE: AssignInteger(\"varIdx11\", 1646)"}, .sends = {"175:1646"},
+     .values = R"({"device_status": 64, "response_code": 0, "varIdx11": 1646})", .onDevice = R"({"HMIACCESSCODE": 4711})"},
+    {.what = "reads HMIACCESSCODE back", .method = "rd_HMIACCESSCODE", .sets = {"HMIACCESSCODE=4711"},
+     .device = R"({"HMIACCESSCODE": 1})", .only = {"AssignInteger"},
+     .calls = {"rd_HMIACCESSCODE: AssignInteger(\"varIdx11\", 1646)"}, .sends = {"174:1646"},
+     .values = R"({"HMIACCESSCODE": "***", "dummy_unit": 250, "response_code": 0, "varIdx11": 1646})", .onDevice = R"({"HMIACCESSCODE": 1})"},
+    {.what = "reads HMISTATELOCKING", .method = "rd_HMISTATELOCKING", .sets = {"HMISTATELOCKING=2"},
+     .device = R"({"HMISTATELOCKING": 1})", .only = {"AssignInteger"}, .calls = {"rd_HMISTATELOCKING: AssignInteger(\"varIdx11\", 1648)"},
+     .sends = {"174:1648"},
+     .values = R"({"HMISTATELOCKING": 1, "dummy_unit": 250, "response_code": 0, "varIdx11": 1648})", .onDevice = R"({"HMISTATELOCKING": 1})"},
+    {.what = "writes CURROUTPADJSEL", .method = "send_CURROUTPADJSEL", .sets = {"CURROUTPADJSEL=2"},
+     .device = R"({"CURROUTPADJSEL": 1})", .only = {"AssignInteger"}, .calls = {"send_CURROUTPADJSEL: AssignInteger(\"varIdx11\", 2926)"},
+     .sends = {"175:2926"},
+     .values = R"({"device_status": 64, "response_code": 0, "varIdx11": 2926})",
+     .onDevice = R"({"CURROUTPADJSEL": 2})"},
+    {.what = "writes SYSUNITMASS", .method = "send_SYSUNITMASS", .sets = {"SYSUNITMASS=2"},
+     .device = R"({"SYSUNITMASS": 1})", .only = {"AssignInteger"}, .calls = {"send_SYSUNITMASS: AssignInteger(\"varIdx11\", 869)"},
+     .sends = {"175:869"},
+     .values = R"({"device_status": 64, "response_code": 0, "varIdx11": 869})",
+     .onDevice = R"({"SYSUNITMASS": 2})"},
+    {.what = "writes SYSUNITVOL", .method = "send_SYSUNITVOL", .sets = {"SYSUNITVOL=2"},
+     .device = R"({"SYSUNITVOL": 1})", .only = {"AssignInteger"}, .calls = {"send_SYSUNITVOL: AssignInteger(\"varIdx11\", 871)"},
+     .sends = {"175:871"},
+     .values = R"({"device_status": 64, "response_code": 0, "varIdx11": 871})",
+     .onDevice = R"({"SYSUNITVOL": 2})"},
+    {.what = "writes CURROUTPASSIGN", .method = "send_CURROUTPASSIGN", .sets = {"CURROUTPASSIGN=5"},
+     .only = {"AssignInteger"}, .calls = {"send_CURROUTPASSIGN: AssignInteger(\"varIdx11\", 2916)"},
+     .sends = {"175:2916"},
+     .values = R"({"device_status": 64, "response_code": 0, "varIdx11": 2916})",
+     .onDevice = R"({"CURROUTPASSIGN": 5})"},
+    {.what = "the totalizer's mass unit follows the system's",
+     .method = "SetTotalizerMassUnit", .sets = {"SYSUNITMASS=4"},
+     .calls = {"SetTotalizerMassUnit: MethodContext()", "SetTotalizerMassUnit: SetCodeAction(0)",
+               "SetTotalizerMassUnit: SetStatusMask(255, 0)", "SetTotalizerMassUnit: SetSecondCodeAction(0)",
+               "SetTotalizerMassUnit: SetSecondStatusMask(255, 0)", "SetTotalizerMassUnit: IntegerValue(\"SYSUNITMASS\") -> 4",
+               "SetTotalizerMassUnit: PutInteger(\"TOTUNITMASS\", 4)", "SetTotalizerMassUnit: AssignInteger(\"varIdx11\", 1893)",
+               "SetTotalizerMassUnit: SendTransaction(175, 1)", "SetTotalizerMassUnit: QueryAbort() -> false",
+               "SetTotalizerMassUnit: SetCodeAction(0)", "SetTotalizerMassUnit: SetStatusMask(255, 0)",
+               "SetTotalizerMassUnit: SetSecondCodeAction(0)", "SetTotalizerMassUnit: SetSecondStatusMask(255, 0)"},
+     .sends = {"175:1893"},
+     .values = R"({"TOTUNITMASS": 4, "device_status": 64, "response_code": 0, "varIdx11": 1893})",
+     .onDevice = R"({"TOTUNITMASS": 4})"},
+    {.what = "the totalizer's volume unit follows the system's",
+     .method = "SetTotalizerVolUnit", .sets = {"SYSUNITVOL=4"}, .only = {"IntegerValue", "PutInteger", "SetSecondStatusMask"},
+     .calls = {"SetTotalizerVolUnit: SetSecondStatusMask(255, 0)", "SetTotalizerVolUnit: IntegerValue(\"SYSUNITVOL\") -> 4",
+               "SetTotalizerVolUnit: PutInteger(\"TOTUNITVOL\", 4)", "SetTotalizerVolUnit: SetSecondStatusMask(255, 0)"},
+     .sends = {"175:1894"},
+     .values = R"({"TOTUNITVOL": 4, "device_status": 64, "response_code": 0, "varIdx11": 1894})",
+     .onDevice = R"({"TOTUNITVOL": 4})"},
+    {.what = "clears the access code whose action runs, masked",
+     .method = "SetFloatValToZero", .sets = {"HMIACCESSCODE=4711"}, .actionOf = "HMIACCESSCODE",
+     .calls = {"SetFloatValToZero: MethodContext()", "SetFloatValToZero: SetFloatValue(\"***\")"},
+     .values = R"({"HMIACCESSCODE": "***"})"},
+    {.what = "sets the value of any variable whose action runs",
+     .method = "SetFloatValToZero", .sets = {"CURROUTPADJVAL=3.5"}, .actionOf = "CURROUTPADJVAL",
+     .calls = {"SetFloatValToZero: MethodContext()", "SetFloatValToZero: SetFloatValue(0.0)"},
+     .values = R"({"CURROUTPADJVAL": 0.0})"},
+    {.what = "outside a read or write action there is no variable to set",
+     .method = "SetFloatValToZero", .error = "no variable's read or write action"},
+
+    // ---- host-only flags ------------------------------------------------------------------
+    {.what = "the frame of a flag method: no abort check, one SaveValues",
+     .method = "IsCurrSymmetry",
+     .sets = {"is_CurrSymmetry=7", "CURROUTPASSIGN=7", "CURROUTPASSIGNEDVAL04MA=-2.0", "CURROUTPASSIGNEDVAL20MA=-1.0"},
+     .calls = {"IsCurrSymmetry: MethodContext()", "IsCurrSymmetry: PutInteger(\"is_CurrSymmetry\", 0)",
+               "IsCurrSymmetry: SetCodeAction(0)", "IsCurrSymmetry: SetStatusMask(255, 0)",
+               "IsCurrSymmetry: SetSecondCodeAction(0)", "IsCurrSymmetry: SetSecondStatusMask(255, 0)",
+               "IsCurrSymmetry: IntegerValue(\"CURROUTPASSIGN\") -> 7",
+               "IsCurrSymmetry: FloatValue(\"CURROUTPASSIGNEDVAL04MA\") -> -2.0",
+               "IsCurrSymmetry: FloatValue(\"CURROUTPASSIGNEDVAL20MA\") -> -1.0",
+               "IsCurrSymmetry: PutInteger(\"is_CurrSymmetry\", 1)", "IsCurrSymmetry: SaveValues()",
+               "IsCurrSymmetry: SetCodeAction(0)", "IsCurrSymmetry: SetStatusMask(255, 0)",
+               "IsCurrSymmetry: SetSecondCodeAction(0)", "IsCurrSymmetry: SetSecondStatusMask(255, 0)"},
+     .values = R"({"is_CurrSymmetry": 1})"},
+    {.what = "current output on a mass flow: no symmetry",
+     .method = "IsCurrSymmetry",
+     .sets = {"is_CurrSymmetry=7", "CURROUTPASSIGN=2", "CURROUTPASSIGNEDVAL04MA=1.0", "CURROUTPASSIGNEDVAL20MA=2.0"},
+     .only = {"PutInteger", "SaveValues", "QueryAbort", "FloatValue"},
+     .calls = {"IsCurrSymmetry: PutInteger(\"is_CurrSymmetry\", 0)", "IsCurrSymmetry: PutInteger(\"is_CurrSymmetry\", 0)",
+               "IsCurrSymmetry: SaveValues()"},
+     .values = R"({"is_CurrSymmetry": 0})"},
+    {.what = "no status output: 1 without any further read",
+     .method = "IsRelSymmetry", .sets = {"is_RelSymmetry=7", "HWBLOCKTABLEENTRY3=0"},
+     .only = {"PutInteger", "SaveValues", "QueryAbort", "IntegerValue", "FloatValue"},
+     .calls = {"IsRelSymmetry: PutInteger(\"is_RelSymmetry\", 1)", "IsRelSymmetry: IntegerValue(\"HWBLOCKTABLEENTRY3\") -> 0",
+               "IsRelSymmetry: SaveValues()"},
+     .values = R"({"is_RelSymmetry": 1})"},
+    {.what = "a limit on both sides of zero: no symmetry",
+     .method = "IsRelSymmetry",
+     .sets = {"is_RelSymmetry=7", "HWBLOCKTABLEENTRY3=72", "STATERELOUTPASSIGN=7", "STATERELOUTPVALON=5.0", "STATERELOUTPVALOFF=-1.0"},
+     .only = {"PutInteger", "SaveValues", "QueryAbort"},
+     .calls = {"IsRelSymmetry: PutInteger(\"is_RelSymmetry\", 1)", "IsRelSymmetry: PutInteger(\"is_RelSymmetry\", 0)",
+               "IsRelSymmetry: SaveValues()"},
+     .values = R"({"is_RelSymmetry": 0})"},
+    {.what = "zero counts on both sides",
+     .method = "IsRelSymmetry",
+     .sets = {"is_RelSymmetry=7", "HWBLOCKTABLEENTRY3=72", "STATERELOUTPASSIGN=7", "STATERELOUTPVALON=5.0", "STATERELOUTPVALOFF=0.0"},
+     .only = {"PutInteger", "SaveValues", "QueryAbort"},
+     .calls = {"IsRelSymmetry: PutInteger(\"is_RelSymmetry\", 1)", "IsRelSymmetry: PutInteger(\"is_RelSymmetry\", 1)",
+               "IsRelSymmetry: SaveValues()"},
+     .values = R"({"is_RelSymmetry": 1})"},
+    {.what = "an assignment outside 7..17 is symmetric",
+     .method = "IsRelSymmetry",
+     .sets = {"is_RelSymmetry=7", "HWBLOCKTABLEENTRY3=72", "STATERELOUTPASSIGN=18", "STATERELOUTPVALON=5.0", "STATERELOUTPVALOFF=-1.0"},
+     .only = {"PutInteger", "FloatValue"},
+     .calls = {"IsRelSymmetry: PutInteger(\"is_RelSymmetry\", 1)", "IsRelSymmetry: PutInteger(\"is_RelSymmetry\", 1)"},
+     .values = R"({"is_RelSymmetry": 1})"},
+    {.what = "frequency output on a mass flow: no symmetry",
+     .method = "IsFreqSymmetry",
+     .sets = {"is_FreqSymmetry=7", "HWBLOCKTABLEENTRY2=68", "PULSEFREQOUTPOPERATIONMODE=1", "FREQOUTPASSIGN=2",
+              "FREQOUTPSTARTVAL=1.0", "FREQOUTPENDVAL=2.0"},
+     .only = {"PutInteger", "SaveValues", "QueryAbort", "FloatValue"},
+     .calls = {"IsFreqSymmetry: PutInteger(\"is_FreqSymmetry\", 0)", "IsFreqSymmetry: PutInteger(\"is_FreqSymmetry\", 0)",
+               "IsFreqSymmetry: SaveValues()"},
+     .values = R"({"is_FreqSymmetry": 0})"},
+    {.what = "-1e-50 narrows to -0 in single precision: symmetric",
+     .method = "IsFreqSymmetry",
+     .sets = {"is_FreqSymmetry=7", "HWBLOCKTABLEENTRY2=68", "PULSEFREQOUTPOPERATIONMODE=1", "FREQOUTPASSIGN=9",
+              "FREQOUTPSTARTVAL=-1e-50", "FREQOUTPENDVAL=30.0"},
+     .only = {"PutInteger"},
+     .calls = {"IsFreqSymmetry: PutInteger(\"is_FreqSymmetry\", 0)", "IsFreqSymmetry: PutInteger(\"is_FreqSymmetry\", 1)"},
+     .values = R"({"is_FreqSymmetry": 1})"},
+    {.what = "a small negative start value: no symmetry",
+     .method = "IsFreqSymmetry",
+     .sets = {"is_FreqSymmetry=7", "HWBLOCKTABLEENTRY2=68", "PULSEFREQOUTPOPERATIONMODE=1", "FREQOUTPASSIGN=7",
+              "FREQOUTPSTARTVAL=-0.001", "FREQOUTPENDVAL=30.0"},
+     .only = {"PutInteger"},
+     .calls = {"IsFreqSymmetry: PutInteger(\"is_FreqSymmetry\", 0)", "IsFreqSymmetry: PutInteger(\"is_FreqSymmetry\", 0)"},
+     .values = R"({"is_FreqSymmetry": 0})"},
+    {.what = "no pulse/frequency output",
+     .method = "IsFreqSymmetry", .sets = {"is_FreqSymmetry=7", "HWBLOCKTABLEENTRY2=0"},
+     .only = {"PutInteger", "SaveValues", "QueryAbort"},
+     .calls = {"IsFreqSymmetry: PutInteger(\"is_FreqSymmetry\", 0)", "IsFreqSymmetry: SaveValues()"},
+     .values = R"({"is_FreqSymmetry": 0})"},
+    {.what = "a pulse output with an assignment",
+     .method = "IsPulseFreqAssign",
+     .sets = {"is_PulseAssign=7", "is_FreqAssign=7", "HWBLOCKTABLEENTRY2=68", "PULSEFREQOUTPOPERATIONMODE=0", "PULSEOUTPASSIGN=5"},
+     .only = {"PutInteger", "SaveValues", "QueryAbort"},
+     .calls = {"IsPulseFreqAssign: PutInteger(\"is_PulseAssign\", 0)", "IsPulseFreqAssign: PutInteger(\"is_FreqAssign\", 0)",
+               "IsPulseFreqAssign: PutInteger(\"is_PulseAssign\", 1)", "IsPulseFreqAssign: SaveValues()"},
+     .values = R"({"is_FreqAssign": 0, "is_PulseAssign": 1})"},
+    {.what = "a frequency output with an assignment",
+     .method = "IsPulseFreqAssign",
+     .sets = {"is_PulseAssign=7", "is_FreqAssign=7", "HWBLOCKTABLEENTRY2=68", "PULSEFREQOUTPOPERATIONMODE=1", "FREQOUTPASSIGN=2"},
+     .only = {"PutInteger"},
+     .calls = {"IsPulseFreqAssign: PutInteger(\"is_PulseAssign\", 0)", "IsPulseFreqAssign: PutInteger(\"is_FreqAssign\", 0)",
+               "IsPulseFreqAssign: PutInteger(\"is_FreqAssign\", 1)"},
+     .values = R"({"is_FreqAssign": 1, "is_PulseAssign": 0})"},
+
+    // ---- the operating mode -----------------------------------------------------------------
+    {.what = "volume flow, no pulse/frequency output, a status output on a mass flow limit",
+     .method = "SetOpMode", .sets = {"CURROUTPASSIGN=5", "HWBLOCKTABLEENTRY2=0", "HWBLOCKTABLEENTRY3=72"},
+     .device = R"({"HMIASSIGNLINE2": 11, "STATERELOUTPASSIGN": 7, "SYSUNITVOL": 3, "PROCPARAASSIGNLOWFLOW": 1,
+                   "SUPERVISIONSIMMEASVAR": 1, "PROCPARAEPD": 1})",
+     .only = {"SetCodeAction", "SetStatusMask", "SetSecondCodeAction", "SetSecondStatusMask"},
+     .calls = {"SetOpMode: SetCodeAction(0)", "SetOpMode: SetStatusMask(255, 0)", "SetOpMode: SetSecondCodeAction(0)",
+               "SetOpMode: SetSecondStatusMask(255, 0)", "SetOpMode: SetCodeAction(0)", "SetOpMode: SetStatusMask(255, 0)",
+               "SetOpMode: SetSecondCodeAction(0)", "SetOpMode: SetSecondStatusMask(255, 0)"},
+     .sends = {"174:1667", "174:869", "174:871", "174:8295", "174:4964", "174:8292", "174:9838",
+               "175:1666", "175:1667", "175:1892", "175:1893", "175:1894", "175:4964", "175:8292", "175:9838"},
+     .values = nullptr,
+     .onDevice = R"({"HMIASSIGNLINE": 3, "HMIASSIGNLINE2": 12, "TOTASSIGN": 2, "TOTUNITVOL": 3, "STATERELOUTPASSIGN": 8,
+                     "PROCPARAASSIGNLOWFLOW": 2, "SUPERVISIONSIMMEASVAR": 2, "FREQOUTPASSIGN": 2, "PULSEOUTPASSIGN": 2})"},
+    {.what = "mass flow with both output blocks fitted: ten writes",
+     .method = "SetOpMode", .sets = {"CURROUTPASSIGN=2"},
+     .device = R"({"HMIASSIGNLINE2": 12, "STATERELOUTPASSIGN": 8, "SYSUNITMASS": 4, "PROCPARAASSIGNLOWFLOW": 2,
+                   "SUPERVISIONSIMMEASVAR": 2})",
+     .only = {"IntegerValue"},
+     .calls = {"SetOpMode: IntegerValue(\"CURROUTPASSIGN\") -> 2", "SetOpMode: IntegerValue(\"HMIASSIGNLINE2\") -> 12",
+               "SetOpMode: IntegerValue(\"SYSUNITMASS\") -> 4", "SetOpMode: IntegerValue(\"HWBLOCKTABLEENTRY2\") -> 68",
+               "SetOpMode: IntegerValue(\"HWBLOCKTABLEENTRY3\") -> 72", "SetOpMode: IntegerValue(\"STATERELOUTPASSIGN\") -> 8",
+               "SetOpMode: IntegerValue(\"PROCPARAASSIGNLOWFLOW\") -> 2", "SetOpMode: IntegerValue(\"SUPERVISIONSIMMEASVAR\") -> 2",
+               "SetOpMode: IntegerValue(\"HWBLOCKTABLEENTRY2\") -> 68", "SetOpMode: IntegerValue(\"HWBLOCKTABLEENTRY3\") -> 72"},
+     .sends = {"174:1667", "174:869", "174:871", "174:8295", "174:4964", "174:8292", "174:9838", "175:1666", "175:1667",
+               "175:1892", "175:1893", "175:1894", "175:3941", "175:3960", "175:4964", "175:8292", "175:9838"},
+     .values = nullptr,
+     .onDevice = R"({"HMIASSIGNLINE": 1, "HMIASSIGNLINE2": 11, "TOTASSIGN": 1, "TOTUNITMASS": 4, "FREQOUTPASSIGN": 2,
+                     "PULSEOUTPASSIGN": 2, "STATERELOUTPASSIGN": 7, "PROCPARAASSIGNLOWFLOW": 1, "SUPERVISIONSIMMEASVAR": 1})"},
+    {.what = "testpoints: the values go back as they stand",
+     .method = "SetOpMode", .sets = {"CURROUTPASSIGN=11", "HWBLOCKTABLEENTRY2=0", "HWBLOCKTABLEENTRY3=0"},
+     .device = R"({"HMIASSIGNLINE": 2, "HMIASSIGNLINE2": 4})", .only = {"PutInteger"},
+     .sends = {"174:1667", "174:869", "174:871", "174:8295", "174:4964", "174:8292", "174:9838",
+               "175:1666", "175:1667", "175:1892", "175:1893", "175:1894", "175:8292", "175:9838"},
+     .values = nullptr, .onDevice = R"({"HMIASSIGNLINE2": 4})"},
+    {.what = "aborted during the writes: the earlier writes stay, the later values are undone",
+     .method = "SetOpMode", .sets = {"CURROUTPASSIGN=5"}, .device = R"({"HMIASSIGNLINE2": 11, "HMIASSIGNLINE": 1})",
+     .abortAt = 8, .only = {"QueryAbort", "AbortMethods"},
+     .calls = {queries("SetOpMode", {false, false, false, false, false, false, false, true}), "SetOpMode: AbortMethods() -> []"},
+     .sends = {"174:1667", "174:869", "174:871", "174:8295", "174:4964", "174:8292", "174:9838", "175:1666"},
+     .values = nullptr, .onDevice = R"({"HMIASSIGNLINE": 3, "HMIASSIGNLINE2": 11})", .aborted = true},
+    {.what = "as an abort method every read and write runs after the abort",
+     .method = "SetOpMode", .sets = {"CURROUTPASSIGN=5"}, .abortAt = 2, .inAbort = true, .only = {"AbortMethods"},
+     .sends = {"174:1667", "174:869", "174:871", "174:8295", "174:4964", "174:8292", "174:9838", "175:1666", "175:1667",
+               "175:1892", "175:1893", "175:1894", "175:3941", "175:3960", "175:4964", "175:8292", "175:9838"},
+     .values = nullptr, .aborted = true},
+
+    // ---- the configuration-changed flag ----------------------------------------------------
+    {.what = "through SendCommand: the device clears bit 6",
+     .method = "reset_config_change_flag", .device = R"({"device_status": 65})",
+     .calls = {"reset_config_change_flag: MethodContext()", "reset_config_change_flag: SendCommand(38)",
+               "reset_config_change_flag: QueryAbort() -> false"},
+     .sends = {"38"}, .values = R"({"device_status": 1, "response_code": 0})", .onDevice = R"({"device_status": 1})"},
+    {.what = "through Send: response code 0 shows nothing",
+     .method = "__ZEB__ResetCCFMethod", .device = R"({"device_status": 64})",
+     .calls = {"__ZEB__ResetCCFMethod: MethodContext()", "__ZEB__ResetCCFMethod: SetCodeAction(0)",
+               "__ZEB__ResetCCFMethod: SetSecondCodeAction(0)", "__ZEB__ResetCCFMethod: SetStatusMask(255, 0)",
+               "__ZEB__ResetCCFMethod: SetSecondStatusMask(255, 0)", "__ZEB__ResetCCFMethod: Send(38, \"status\") -> [0,0,0]",
+               "__ZEB__ResetCCFMethod: QueryAbort() -> false"},
+     .sends = {"38"}, .values = R"({"response_code": 0})", .onDevice = R"({"device_status": 0})"},
+    {.what = "a write-protected device: code 7 is shown with the command's own description",
+     .method = "__ZEB__ResetCCFMethod", .device = R"({"write_protect": 1, "device_status": 64})",
+     .only = {"Send", "QueryAbort", "DisplayResponseStatus"},
+     .calls = {"__ZEB__ResetCCFMethod: Send(38, \"status\") -> [7,64,0]", "__ZEB__ResetCCFMethod: QueryAbort() -> false",
+               "__ZEB__ResetCCFMethod: DisplayResponseStatus(38, 7)", "__ZEB__ResetCCFMethod: QueryAbort() -> false"},
+     .sends = {"38"}, .values = R"({"device_status": 64, "response_code": 7})", .onDevice = R"({"device_status": 64})"},
+    {.what = "--respond 38=7: write protection on purpose, the flag stays",
+     .method = "__ZEB__ResetCCFMethod", .sets = {"device_status=64"}, .respond = {"38=7"},
+     .only = {"Send", "QueryAbort", "DisplayResponseStatus"},
+     .calls = {"__ZEB__ResetCCFMethod: Send(38, \"status\") -> [7,64,0]", "__ZEB__ResetCCFMethod: QueryAbort() -> false",
+               "__ZEB__ResetCCFMethod: DisplayResponseStatus(38, 7)", "__ZEB__ResetCCFMethod: QueryAbort() -> false"},
+     .sends = {"38"}, .values = R"({"response_code": 7})", .onDevice = R"({"device_status": 64})"},
+    {.what = "--respond 38=16: access restricted, aborted at the display",
+     .method = "__ZEB__ResetCCFMethod", .abortAt = 2, .respond = {"38=16"},
+     .only = {"DisplayResponseStatus", "QueryAbort", "AbortMethods"},
+     .calls = {"__ZEB__ResetCCFMethod: QueryAbort() -> false", "__ZEB__ResetCCFMethod: DisplayResponseStatus(38, 16)",
+               "__ZEB__ResetCCFMethod: QueryAbort() -> true", "__ZEB__ResetCCFMethod: AbortMethods() -> []"},
+     .sends = {"38"}, .values = R"({"response_code": 16})", .aborted = true},
+
+    // ---- the header status ------------------------------------------------------------------
+    {.what = "status 0, last communication 0: System OK",
+     .method = "header_status_update", .sets = {"device_status=0", "__ZEB__LASTCOMMUNICATIONSTATUS=0", "header_status=9"},
+     .calls = {"header_status_update: MethodContext()", "header_status_update: StatusValue(\"device_status\") -> 0",
+               "header_status_update: AssignInteger(\"header_state\", 0)",
+               "header_status_update: StatusValue(\"__ZEB__LASTCOMMUNICATIONSTATUS\") -> 0",
+               "header_status_update: AssignVariable(\"header_status\", \"header_state\")", "header_status_update: SaveValues()"},
+     .values = R"({"header_state": 0, "header_status": 0})"},
+    {.what = "bit 6 alone: System OK",
+     .method = "header_status_update", .sets = {"device_status=64", "__ZEB__LASTCOMMUNICATIONSTATUS=0", "header_status=9"},
+     .only = {"StatusValue", "QueryAbort", "SetCodeAction"},
+     .calls = {"header_status_update: StatusValue(\"device_status\") -> 64",
+               "header_status_update: StatusValue(\"__ZEB__LASTCOMMUNICATIONSTATUS\") -> 0"},
+     .values = R"({"header_state": 0, "header_status": 0})"},
+    {.what = "any other bit: errors, without reading the communication status",
+     .method = "header_status_update", .sets = {"device_status=65", "__ZEB__LASTCOMMUNICATIONSTATUS=0", "header_status=9"},
+     .only = {"StatusValue", "AssignInteger"},
+     .calls = {"header_status_update: StatusValue(\"device_status\") -> 65", "header_status_update: AssignInteger(\"header_state\", 0)",
+               "header_status_update: AssignInteger(\"header_state\", 1)"},
+     .values = R"({"header_state": 1, "header_status": 1})"},
+    {.what = "bit 7: errors",
+     .method = "header_status_update", .sets = {"device_status=128", "__ZEB__LASTCOMMUNICATIONSTATUS=0", "header_status=9"},
+     .only = {"StatusValue"}, .calls = {"header_status_update: StatusValue(\"device_status\") -> 128"},
+     .values = R"({"header_state": 1, "header_status": 1})"},
+    {.what = "bit 6 and a communication error: errors",
+     .method = "header_status_update", .sets = {"device_status=64", "__ZEB__LASTCOMMUNICATIONSTATUS=3", "header_status=9"},
+     .only = {"StatusValue"},
+     .calls = {"header_status_update: StatusValue(\"device_status\") -> 64",
+               "header_status_update: StatusValue(\"__ZEB__LASTCOMMUNICATIONSTATUS\") -> 3"},
+     .values = R"({"header_state": 1, "header_status": 1})"},
+    {.what = "status 0 and a communication error: errors",
+     .method = "header_status_update", .sets = {"device_status=0", "__ZEB__LASTCOMMUNICATIONSTATUS=1", "header_status=9"},
+     .only = {"StatusValue"},
+     .calls = {"header_status_update: StatusValue(\"device_status\") -> 0",
+               "header_status_update: StatusValue(\"__ZEB__LASTCOMMUNICATIONSTATUS\") -> 1"},
+     .values = R"({"header_state": 1, "header_status": 1})"},
+};
+// clang-format on
+
+// Splits the calls that queries() joined.
+Lines expand(const Lines& calls) {
+    Lines out;
+    for (const auto& c : calls) {
+        std::istringstream lines(c);
+        for (std::string l; std::getline(lines, l);) out.push_back(l);
     }
-    HRESULT ZEB_CALL get_Kind(std::int32_t* out) noexcept override {
-        *out = kKindVariable;
-        return S_OK;
+    return out;
+}
+
+class MethodRuns : public test::Ddhost {
+protected:
+    struct Outcome {
+        json doc;
+        json device;
+        std::string error;
+    };
+
+    Outcome runCase(const RunCase& c) {
+        Outcome o;
+        Session session(Source{ZEB_COMPONENT_PATH});
+        StateOptions state;
+        state.sets = c.sets;
+        session.load(state);
+        DeviceOptions device;
+        device.responds = c.respond;
+        device.save = dir_ / "device-after.json";
+        if (c.device) {
+            json image = json::parse(defaultDeviceJson());
+            image.update(json::parse(c.device));
+            device.image = file("device.json", image.dump());
+        }
+        DialogOptions dialogs;
+        dialogs.answers = c.answers;
+        dialogs.abort_at = c.abortAt;
+        dialogs.language = c.lang;
+        RunMode mode;
+        mode.format = "json";
+        mode.in_abort = c.inAbort;
+        mode.action_of = c.actionOf;
+        std::ostringstream out;
+        try {
+            runMethodCommand(session, c.method, device, dialogs, out, mode);
+        } catch (const Failure& e) {
+            o.error = e.what();
+            EXPECT_EQ(out.str(), "") << "nothing on stdout when the run fails";
+            return o;
+        }
+        o.doc = json::parse(out.str());
+        o.device = json::parse(test::slurp(*device.save));
+        return o;
+    }
+
+    void check(const RunCase& c) {
+        SCOPED_TRACE(std::string(c.method) + ": " + c.what);
+        Outcome o = runCase(c);
+        if (c.error) {
+            EXPECT_NE(o.error.find(c.error), std::string::npos) << o.error;
+            return;
+        }
+        ASSERT_EQ(o.error, "");
+        const json& doc = o.doc;
+        EXPECT_EQ(doc.value("format", ""), "ddhost-run/1");
+        EXPECT_EQ(doc.value("method", ""), c.method);
+        EXPECT_EQ(doc.value("lang", ""), c.lang);
+        EXPECT_EQ(doc.value("aborted", !c.aborted), c.aborted);
+        const json calls = doc.value("calls", json::array());
+        Lines got;
+        for (const auto& call : calls)
+            if (c.only.empty() || std::find(c.only.begin(), c.only.end(), call.value("builtin", "")) != c.only.end())
+                got.push_back(render(call));
+        EXPECT_EQ(got, expand(c.calls));
+        EXPECT_EQ(sendsOf(calls), c.sends);
+        if (c.values) {
+            EXPECT_EQ(doc.value("values", json()), json::parse(c.values)) << doc["values"].dump();
+        }
+        const json onDevice = json::parse(c.onDevice);
+        for (auto& [name, v] : onDevice.items()) EXPECT_EQ(o.device.value(name, json()), v) << name << " on the device";
+        // An access code given in the state never appears.
+        for (const auto& s : c.sets)
+            if (s.rfind("HMIACCESSCODE=", 0) == 0 || s.rfind("HMIPRIVATECODE=", 0) == 0) {
+                EXPECT_EQ(doc.dump().find(s.substr(s.find('=') + 1)), std::string::npos) << s;
+            }
     }
 };
 
-TEST(KernelResolution, KnowsItsOwnObjectsByIdentityAndNothingElse) {
-    test::Loaded f;
-    auto own = ref::make<ref::ItemRef>(f.kernel.context());
-    own->init("CURROUTPASSIGN", kKindVariable);
-    // Any interface pointer of the kernel's own object leads back to it.
-    Ptr<IUnknown> asUnknown = Ptr<IDDItemRef>(own.get()).as<IUnknown>();
-    EXPECT_EQ(ref::baseOf(asUnknown.get()), static_cast<ref::Base*>(own.get()));
-    EXPECT_EQ(ref::ownAs<ref::ItemRef>(asUnknown.get()), own.get());
-    EXPECT_EQ(ref::ownAs<ref::TypeSpec>(asUnknown.get()), nullptr) << "an object is found only as what it is";
-
-    auto foreign = makeObject<ForeignRef>();
-    EXPECT_EQ(ref::baseOf(foreign.get()), nullptr);
-    EXPECT_EQ(ref::jsonOf(foreign.get()), nlohmann::json("foreign object"));
-    EXPECT_EQ(ref::keyOf(foreign.get()).name, "HMIDAMPING") << "read through its interface";
-    EXPECT_EQ(ref::keyOf(foreign.get()).kind, kKindVariable);
+TEST_F(MethodRuns, Table) {
+    for (const auto& c : kRuns) check(c);
 }
 
-TEST(KernelResolution, ReadsWhatItIsHandedThroughItsInterfacesOnly) {
-    test::Loaded f;
-    auto ref = ref::make<ref::ItemRef>(f.kernel.context());
-    ref->init("arrVarParams1SubIdx1", kKindArray);
-    auto foreign = makeObject<ForeignArray>(Ptr<IDDItemRef>(ref.get()));
-    f.kernel.recorder().clear();
-    Ptr<IDDItem> found;
-    ASSERT_EQ(f.kernel.kernel()->ResolveElement(foreign.get(), Var::i2(2916).raw(), found.put()), S_OK);
-    ASSERT_TRUE(found);
-    Ptr<IDDItemRef> target;
-    ASSERT_EQ(found->get_Ref(target.put()), S_OK);
-    EXPECT_EQ(ref::keyOf(target.get()).name, "CURROUTPASSIGN");
-    // The component's calls while the kernel computes the array are
-    // recorded; the kernel's own reads of what it was handed are not.
-    EXPECT_FALSE(f.lines(".put_Index(").empty());
-    for (const char* read : {".get_Index", ".get_Count", "ArrayElementList#"})
-        for (const auto& l : f.lines(read))
-            if (l.find(".Add(") == std::string::npos && l.find(".putref_") == std::string::npos) ADD_FAILURE() << "recorded a read of the kernel's own: " << l;
+TEST_F(MethodRuns, TheTableRunsEveryMethodOfTheDescription) {
+    Session session(Source{ZEB_COMPONENT_PATH});
+    std::set<std::string> registered, run;
+    for (auto& [key, item] : session.kernel().items().items())
+        if (key.kind == kKindMethod) registered.insert(key.name);
+    for (const auto& c : kRuns) run.insert(c.method);
+    EXPECT_EQ(registered.size(), 21u);
+    EXPECT_EQ(run, registered);
+}
 
-    // Members the same way, on the kernel's own collection.
-    Ptr<IUnknown> obj = f.kernel.freshObject(kKindCollection, "DTMData");
-    Ptr<IDDItemCollection> dtm = obj.as<IDDItemCollection>();
-    Ptr<IDDItem> member;
-    ASSERT_EQ(f.kernel.kernel()->ResolveMember(dtm.get(), str("ADDRESSNr"), member.put()), S_OK);
-    ASSERT_TRUE(member);
-    ASSERT_EQ(member->get_Ref(target.put()), S_OK);
-    EXPECT_EQ(ref::keyOf(target.get()).name, "polling_address");
-    ASSERT_EQ(f.kernel.kernel()->ResolveMember(dtm.get(), str("addressnr"), member.put()), S_OK);
-    EXPECT_FALSE(member) << "member names compare exactly";
+// The options on the command line reach the run: the format, the state, the
+// abort point and the forced codes; bad values are refused in one line.
+TEST_F(MethodRuns, FromTheCommandLine) {
+    json trim = exported({"run", "TrimmCurrOutp1", "--format", "json", "--set", "CURROUTPADJSEL=1", "--abort-at", "3"});
+    EXPECT_EQ(trim.value("aborted", false), true);
+    ASSERT_TRUE(trim.contains("calls"));
+    EXPECT_EQ(trim["calls"].back(), json({{"method", "return_to_normal"}, {"in_abort", true}, {"builtin", "QueryAbort"},
+                                          {"args", json::array()}, {"result", true}}));
+    EXPECT_EQ(trim["calls"].front().value("builtin", ""), "MethodContext");
+
+    json reset = exported({"run", "__ZEB__ResetCCFMethod", "--format", "json", "--respond", "38=7", "--lang", "de"});
+    EXPECT_EQ(reset.value("lang", ""), "de");
+    EXPECT_EQ(reset["values"], json({{"response_code", 7}}));
+    bool shown = false;
+    for (const auto& c : reset["calls"]) shown |= c["builtin"] == "DisplayResponseStatus" && c["args"] == json::array({38, 7});
+    EXPECT_TRUE(shown) << reset.dump();
+
+    test::Result text = run({"run", "__ZEB__ResetCCFMethod", "--respond", "38=7"});
+    EXPECT_EQ(text.exit, 0) << text.err;
+    EXPECT_NE(text.out.find("\"In write protect mode\" -> acknowledged"), std::string::npos) << text.out;
+
+    const std::vector<std::vector<std::string>> bad = {
+        {"run", "SetOpMode", "--format", "yaml"},          {"run", "SetOpMode", "--respond", "38"},
+        {"run", "SetOpMode", "--respond", "38=256"},       {"run", "SetOpMode", "--respond", "38=-1"},
+        {"run", "SetOpMode", "--respond", "x=7"},          {"run", "SetOpMode", "--respond", "99=7"},
+        {"run", "SetOpMode", "--respond", "175=7x"},       {"edit", "CURROUTPASSIGN", "5", "--respond", "1000=1"},
+        {"run", "SetFloatValToZero", "--format", "json"},  {"run", "SetOpMode", "--action-of", "NO_SUCH"},
+    };
+    for (const auto& args : bad) {
+        SCOPED_TRACE(args[1] + " " + args[args.size() - 2] + " " + args.back());
+        test::Result r = run(args);
+        EXPECT_NE(r.exit, 0);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+        EXPECT_EQ(r.err.rfind("ddhost: ", 0), 0u) << r.err;
+    }
 }
 
 }  // namespace

@@ -9,15 +9,12 @@ ComError takeError(HRESULT hr) {
         Text source, description;
         *source.put() = detail.source;
         *description.put() = detail.description;
-        e.source = source.str();
-        e.description = description.str();
+        if (detail.code == hr) {
+            e.source = source.str();
+            e.description = description.str();
+        }
     }
     return e;
-}
-
-HRESULT publish(const ComError& e) noexcept {
-    RtSetErrorInfo(e.code, str(e.source), str(e.description));
-    return e.code;
 }
 
 }  // namespace zeb

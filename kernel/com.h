@@ -8,30 +8,26 @@
 #include <utility>
 
 #include "kernel/ids.h"
+#include "runtime/guard.h"
 #include "runtime/rt.h"
 
 namespace zeb {
 
 inline Str str(std::string_view s) { return Str{s.data(), static_cast<std::uint32_t>(s.size())}; }
-inline std::string_view view(Str s) { return {s.data ? s.data : "", s.size}; }
+// The bytes of a text passed into a call; a null pointer with a length is
+// an invalid argument.
+inline std::string_view view(Str s) {
+    if (auto t = textOf(s)) return *t;
+    throw ComError{E_INVALIDARG, "", "a text argument has no bytes but a length of " + std::to_string(s.size)};
+}
 
-// A failed call, with what the failing side said about it. Thrown inside a
-// library only; every entry point turns it back into a result code.
-struct ComError {
-    HRESULT code;
-    std::string source;
-    std::string description;
-};
-
-// Takes the error information that the failing side left on this thread.
+// Takes the error information that the failing side left on this thread for
+// this failure (information left with another code is not this failure's).
 ComError takeError(HRESULT hr);
 
 inline void ck(HRESULT hr) {
     if (failed(hr)) throw takeError(hr);
 }
-
-// Publishes an error as the thread's error information and returns its code.
-HRESULT publish(const ComError& e) noexcept;
 
 template <class T>
 class Ptr {
@@ -68,10 +64,17 @@ public:
     }
     T* detach() { return std::exchange(p_, nullptr); }
 
+    // The object as interface U; an object of another kind fails with
+    // E_NOINTERFACE, naming the interface it lacks.
     template <class U>
     Ptr<U> as() const {
         Ptr<U> out;
-        if (p_) ck(p_->QueryInterface(iidOf<U>(), reinterpret_cast<void**>(out.put())));
+        if (!p_) return out;
+        if (HRESULT hr = p_->QueryInterface(iidOf<U>(), reinterpret_cast<void**>(out.put())); failed(hr)) {
+            ComError e = takeError(hr);
+            if (e.description.empty()) e.description = std::string("the object is not an ") + InterfaceId<U>::name;
+            throw e;
+        }
         return out;
     }
     // Like as(), but an object without the interface gives an empty pointer.

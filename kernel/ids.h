@@ -60,10 +60,12 @@ struct InterfaceId;
 template <>
 struct InterfaceId<IUnknown> {
     static constexpr Guid value = IID_IUnknown;
+    static constexpr const char* name = "IUnknown";
 };
 template <>
 struct InterfaceId<IClassFactory> {
     static constexpr Guid value = IID_IClassFactory;
+    static constexpr const char* name = "IClassFactory";
 };
 
 #define ZEB_DECLARE_IID(I, n)                          \
@@ -71,6 +73,7 @@ struct InterfaceId<IClassFactory> {
     template <>                                        \
     struct InterfaceId<I> {                            \
         static constexpr Guid value = IID_##I;         \
+        static constexpr const char* name = #I;        \
     };
 ZEB_INTERFACES(ZEB_DECLARE_IID)
 #undef ZEB_DECLARE_IID

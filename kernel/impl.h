@@ -66,20 +66,4 @@ Ptr<T> makeObject(Args&&... args) {
     return Ptr<T>(new T(std::forward<Args>(args)...));
 }
 
-// Runs a member body and turns an escaping error into a result code with the
-// thread's error information set; nothing escapes the boundary.
-template <class F>
-HRESULT guarded(F&& body) noexcept {
-    try {
-        body();
-        return S_OK;
-    } catch (const ComError& e) {
-        return publish(e);
-    } catch (const std::bad_alloc&) {
-        return publish(ComError{E_OUTOFMEMORY, "", "out of memory"});
-    } catch (...) {
-        return publish(ComError{E_UNEXPECTED, "", "unexpected failure"});
-    }
-}
-
 }  // namespace zeb

@@ -77,10 +77,13 @@ HRESULT KeyedCollection::get_Count(std::int32_t* out) noexcept {
     return S_OK;
 }
 HRESULT KeyedCollection::get_Item(Str key, Variant* out) noexcept {
-    if (!out) return E_POINTER;
-    for (auto& [name, v] : items_)
-        if (name == view(key)) return RtVariantCopy(out, &v.raw());
-    return publish(ComError{ZEB_E_NOTFOUND, "Kernel.KeyedCollection", "no item with key " + std::string(view(key))});
+    return guarded("Kernel.KeyedCollection", [&] {
+        if (!out) throw ComError{E_POINTER, "", "no place for the result"};
+        const std::string_view k = view(key);
+        for (auto& [name, v] : items_)
+            if (name == k) return ck(RtVariantCopy(out, &v.raw()));
+        throw ComError{ZEB_E_NOTFOUND, "", "no item with key " + std::string(k)};
+    });
 }
 HRESULT KeyedCollection::get_Key(std::int32_t index, BStr* out) noexcept {
     if (!out) return E_POINTER;

@@ -63,7 +63,10 @@ std::string fmtText(std::string_view s) {
     }
     return out + "\"";
 }
-std::string fmtArg(Str s) { return fmtText(view(s)); }
+std::string fmtArg(Str s) {
+    auto t = textOf(s);
+    return t ? fmtText(*t) : "(no bytes, length " + std::to_string(s.size) + ")";
+}
 std::string fmtArg(std::int32_t v) { return std::to_string(v); }
 std::string fmtArg(std::int16_t v) { return std::to_string(v); }
 std::string fmtArg(std::uint8_t v) { return std::to_string(v); }

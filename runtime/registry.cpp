@@ -15,6 +15,9 @@
 #include "runtime/registry.h"
 #include "runtime/library_check.h"
 
+#include "runtime/guard.h"
+#include "runtime/guid.h"
+
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <link.h>
@@ -52,44 +55,19 @@ constexpr std::string_view kSource = "zebrt.registry";
 
 // A failure inside this file; every entry point turns it into a result code
 // and the thread's error information.
-struct Failure {
-    HRESULT code;
-    std::string text;
+struct Failure : ComError {
+    Failure(HRESULT code, std::string text) : ComError{code, std::string(kSource), std::move(text)} {}
 };
 
 [[noreturn]] void fail(HRESULT code, std::string text) { throw Failure{code, std::move(text)}; }
-
-void publish(HRESULT code, std::string_view text) noexcept {
-    RtSetErrorInfo(code, Str{kSource.data(), static_cast<std::uint32_t>(kSource.size())},
-                   Str{text.data(), static_cast<std::uint32_t>(text.size())});
-}
-
-template <class F>
-HRESULT guarded(F&& body) noexcept {
-    try {
-        return body();
-    } catch (const Failure& e) {
-        publish(e.code, e.text);
-        return e.code;
-    } catch (const std::bad_alloc&) {
-        publish(E_OUTOFMEMORY, "out of memory");
-        return E_OUTOFMEMORY;
-    } catch (const std::exception& e) {
-        publish(E_FAIL, e.what());
-        return E_FAIL;
-    } catch (...) {
-        publish(E_UNEXPECTED, "unexpected failure");
-        return E_UNEXPECTED;
-    }
-}
 
 std::string errnoText(int e) { return std::error_code(e, std::generic_category()).message(); }
 
 std::string inQuotes(std::string_view s) { return "\"" + std::string(s) + "\""; }
 
 std::string_view textOf(Str s, std::string_view what) {
-    if (!s.data && s.size) fail(E_POINTER, std::string(what) + " is a null pointer with a length");
-    return {s.data ? s.data : "", s.size};
+    if (auto t = zeb::textOf(s)) return *t;
+    fail(E_INVALIDARG, std::string(what) + " is a null pointer with a length");
 }
 
 BStr allocOut(std::string_view s) {
@@ -476,48 +454,11 @@ std::optional<std::string> readValue(const std::string& key, const std::string& 
 // Identifiers
 
 std::string guidText(const Guid& g) {
-    char buffer[40];
-    std::snprintf(buffer, sizeof buffer, "{%08X-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X}",
-                  static_cast<unsigned>(g.d1), static_cast<unsigned>(g.d2), static_cast<unsigned>(g.d3), g.d4[0],
-                  g.d4[1], g.d4[2], g.d4[3], g.d4[4], g.d4[5], g.d4[6], g.d4[7]);
-    return buffer;
+    auto t = res::guidText(g);
+    return std::string(t.data(), t.size());
 }
 
-std::optional<Guid> parseGuid(std::string_view s) {
-    if (s.size() != 38 || s.front() != '{' || s.back() != '}') return std::nullopt;
-    std::size_t pos = 1;
-    auto hex = [&](int digits) -> std::optional<std::uint32_t> {
-        std::uint32_t v = 0;
-        for (int i = 0; i < digits; ++i, ++pos) {
-            char c = s[pos];
-            int d = c >= '0' && c <= '9'   ? c - '0'
-                    : c >= 'A' && c <= 'F' ? c - 'A' + 10
-                    : c >= 'a' && c <= 'f' ? c - 'a' + 10
-                                           : -1;
-            if (d < 0) return std::nullopt;
-            v = (v << 4) | static_cast<std::uint32_t>(d);
-        }
-        return v;
-    };
-    auto dash = [&] { return s[pos++] == '-'; };
-    Guid g{};
-    auto d1 = hex(8);
-    if (!d1 || !dash()) return std::nullopt;
-    auto d2 = hex(4);
-    if (!d2 || !dash()) return std::nullopt;
-    auto d3 = hex(4);
-    if (!d3 || !dash()) return std::nullopt;
-    g.d1 = *d1;
-    g.d2 = static_cast<std::uint16_t>(*d2);
-    g.d3 = static_cast<std::uint16_t>(*d3);
-    for (int i = 0; i < 8; ++i) {
-        if (i == 2 && !dash()) return std::nullopt;
-        auto b = hex(2);
-        if (!b) return std::nullopt;
-        g.d4[i] = static_cast<std::uint8_t>(*b);
-    }
-    return g;
-}
+using res::parseGuid;
 
 // ---------------------------------------------------------------------------
 // Loaded server libraries
@@ -631,7 +572,7 @@ void ensureErrorInfo(HRESULT hr, const std::string& text) {
         RtStrFree(d.source);
         RtStrFree(d.description);
     } else {
-        publish(hr, text);
+        zeb::publish(Failure{hr, text});
     }
 }
 
@@ -651,7 +592,7 @@ HRESULT classObjectFrom(std::string_view path, const Guid& clsid, const Guid& ii
 extern "C" {
 
 HRESULT RtRegLocation(BStr* out) {
-    return guarded([&] {
+    return guarded(kSource, [&] {
         if (!out) fail(E_POINTER, "RtRegLocation: no place for the result");
         *out = nullptr;
         *out = allocOut(location().string());
@@ -660,7 +601,7 @@ HRESULT RtRegLocation(BStr* out) {
 }
 
 HRESULT RtRegSetLocation(Str path) {
-    return guarded([&] {
+    return guarded(kSource, [&] {
         auto text = textOf(path, "the registry path");
         if (text.find('\0') != std::string_view::npos) fail(E_INVALIDARG, "the registry path contains a zero byte");
         std::string chosen = text.empty() ? std::string() : fs::absolute(fs::path(text)).string();
@@ -671,7 +612,7 @@ HRESULT RtRegSetLocation(Str path) {
 }
 
 HRESULT RtRegApply(const RtRegOp* ops, std::uint32_t count) {
-    return guarded([&] {
+    return guarded(kSource, [&] {
         if (count == 0) return S_OK;
         if (!ops) fail(E_POINTER, "RtRegApply: no operations given");
         struct Op {
@@ -714,7 +655,7 @@ HRESULT RtRegApply(const RtRegOp* ops, std::uint32_t count) {
 }
 
 HRESULT RtRegGetValue(Str key, Str name, BStr* out) {
-    return guarded([&] {
+    return guarded(kSource, [&] {
         if (!out) fail(E_POINTER, "RtRegGetValue: no place for the result");
         *out = nullptr;
         std::string k(textOf(key, "the key"));
@@ -728,7 +669,7 @@ HRESULT RtRegGetValue(Str key, Str name, BStr* out) {
 }
 
 HRESULT RtRegEnumSubKeys(Str key, std::uint32_t index, BStr* out) {
-    return guarded([&] {
+    return guarded(kSource, [&] {
         if (!out) fail(E_POINTER, "RtRegEnumSubKeys: no place for the result");
         *out = nullptr;
         std::string k(textOf(key, "the key"));
@@ -749,7 +690,7 @@ HRESULT RtRegEnumSubKeys(Str key, std::uint32_t index, BStr* out) {
 }
 
 HRESULT RtRegEnumValues(Str key, std::uint32_t index, BStr* name, BStr* value) {
-    return guarded([&] {
+    return guarded(kSource, [&] {
         if (!name || !value) fail(E_POINTER, "RtRegEnumValues: no place for the result");
         *name = nullptr;
         *value = nullptr;
@@ -774,7 +715,7 @@ HRESULT RtRegEnumValues(Str key, std::uint32_t index, BStr* name, BStr* value) {
 }
 
 HRESULT RtGuidToString(const Guid& guid, BStr* out) {
-    return guarded([&] {
+    return guarded(kSource, [&] {
         if (!out) fail(E_POINTER, "RtGuidToString: no place for the result");
         *out = nullptr;
         *out = allocOut(guidText(guid));
@@ -783,7 +724,7 @@ HRESULT RtGuidToString(const Guid& guid, BStr* out) {
 }
 
 HRESULT RtGuidFromString(Str text, Guid* out) {
-    return guarded([&] {
+    return guarded(kSource, [&] {
         if (!out) fail(E_POINTER, "RtGuidFromString: no place for the result");
         auto s = textOf(text, "the identifier text");
         auto g = parseGuid(s);
@@ -796,7 +737,7 @@ HRESULT RtGuidFromString(Str text, Guid* out) {
 }
 
 HRESULT RtCLSIDFromProgID(Str progId, Guid* out) {
-    return guarded([&] {
+    return guarded(kSource, [&] {
         if (!out) fail(E_POINTER, "RtCLSIDFromProgID: no place for the result");
         std::string id(textOf(progId, "the programmatic identifier"));
         if (id.empty() || id.find('\\') != std::string::npos || !validUtf8(id))
@@ -816,7 +757,7 @@ HRESULT RtCLSIDFromProgID(Str progId, Guid* out) {
 }
 
 HRESULT RtGetClassObject(const Guid& clsid, const Guid& iid, void** out) {
-    return guarded([&] {
+    return guarded(kSource, [&] {
         if (!out) fail(E_POINTER, "RtGetClassObject: no place for the result");
         *out = nullptr;
         const std::string key = "CLSID\\" + guidText(clsid) + "\\InprocServer32";
@@ -840,7 +781,7 @@ HRESULT RtGetClassObject(const Guid& clsid, const Guid& iid, void** out) {
 }
 
 HRESULT RtGetClassObjectFromLibrary(Str libraryPath, const Guid& clsid, const Guid& iid, void** out) {
-    return guarded([&] {
+    return guarded(kSource, [&] {
         if (!out) fail(E_POINTER, "RtGetClassObjectFromLibrary: no place for the result");
         *out = nullptr;
         return classObjectFrom(textOf(libraryPath, "the library path"), clsid, iid, out);
@@ -848,7 +789,7 @@ HRESULT RtGetClassObjectFromLibrary(Str libraryPath, const Guid& clsid, const Gu
 }
 
 HRESULT RtCallLibraryEntry(Str libraryPath, Str entryName, HRESULT* result) {
-    return guarded([&] {
+    return guarded(kSource, [&] {
         if (!result) fail(E_POINTER, "RtCallLibraryEntry: no place for the result");
         *result = E_UNEXPECTED;
         std::string name(textOf(entryName, "the entry name"));
@@ -908,7 +849,7 @@ void RtFreeUnusedLibraries() {
 }
 
 HRESULT RtModulePath(const void* addressInModule, BStr* out) {
-    return guarded([&] {
+    return guarded(kSource, [&] {
         if (!out) fail(E_POINTER, "RtModulePath: no place for the result");
         *out = nullptr;
         Dl_info info{};

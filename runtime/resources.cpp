@@ -1,5 +1,7 @@
 #include "runtime/resources.h"
 
+#include "runtime/guard.h"
+
 #include <filesystem>
 #include <fstream>
 #include <new>
@@ -11,11 +13,10 @@ namespace {
 
 using zeb::HRESULT;
 
-// A failure on the way to the resource; turned into error information at the
-// entry points.
-struct Failure {
-    HRESULT code;
-    std::string description;
+// A failure on the way to the resource; the entry point that meets it names
+// itself as the source.
+struct Failure : zeb::ComError {
+    Failure(HRESULT code, std::string description) : ComError{code, {}, std::move(description)} {}
 };
 
 // ELF64 layout, little endian.
@@ -143,7 +144,11 @@ private:
     std::ifstream in_;
 };
 
-std::string_view view(zeb::Str s) { return {s.data ? s.data : "", s.size}; }
+// A text argument; a null pointer with a length is no text.
+std::string_view view(zeb::Str s) {
+    if (auto t = zeb::textOf(s)) return *t;
+    throw Failure{zeb::E_INVALIDARG, "a text argument has no bytes but a length of " + std::to_string(s.size)};
+}
 
 std::filesystem::path pathOf(zeb::Str s) {
     if (s.size == 0 || !s.data) throw Failure{zeb::E_INVALIDARG, "no library path"};
@@ -166,29 +171,14 @@ std::vector<std::uint8_t> resourceSection(zeb::Str libraryPath) {
     return std::move(*section);
 }
 
-template <class Body>
-HRESULT guarded(std::string_view source, Body&& body) noexcept {
-    try {
-        return body();
-    } catch (const Failure& f) {
-        RtSetErrorInfo(f.code, zeb::Str{source.data(), static_cast<std::uint32_t>(source.size())},
-                       zeb::Str{f.description.data(), static_cast<std::uint32_t>(f.description.size())});
-        return f.code;
-    } catch (const std::bad_alloc&) {
-        return zeb::E_OUTOFMEMORY;
-    } catch (...) {
-        return zeb::E_FAIL;
-    }
-}
-
 }  // namespace
 
 extern "C" {
 
 ZEB_RT_API zeb::HRESULT RtLoadResource(zeb::Str libraryPath, zeb::Str type, std::int32_t id, zeb::BStr* data) {
-    if (!data) return zeb::E_POINTER;
-    *data = nullptr;
-    return guarded("RtLoadResource", [&]() -> HRESULT {
+    return zeb::guarded("RtLoadResource", [&]() -> HRESULT {
+        if (!data) throw Failure{zeb::E_POINTER, "no place for the result"};
+        *data = nullptr;
         if (type.size == 0 || !type.data) throw Failure{zeb::E_INVALIDARG, "no resource type"};
         const std::vector<std::uint8_t> section = resourceSection(libraryPath);
         const auto found = zeb::res::find(section, view(type), id);
@@ -197,13 +187,14 @@ ZEB_RT_API zeb::HRESULT RtLoadResource(zeb::Str libraryPath, zeb::Str type, std:
                                                    std::string(view(type)) + " " + std::to_string(id)};
         const char* bytes = found->empty() ? "" : reinterpret_cast<const char*>(found->data());
         *data = RtStrAlloc(bytes, static_cast<std::uint32_t>(found->size()));
-        return *data ? zeb::S_OK : zeb::E_OUTOFMEMORY;
+        if (!*data) throw std::bad_alloc();
+        return zeb::S_OK;
     });
 }
 
 ZEB_RT_API zeb::HRESULT RtEnumResources(zeb::Str libraryPath, RtResourceVisitor visit, void* context) {
-    if (!visit) return zeb::E_POINTER;
-    return guarded("RtEnumResources", [&]() -> HRESULT {
+    return zeb::guarded("RtEnumResources", [&]() -> HRESULT {
+        if (!visit) throw Failure{zeb::E_POINTER, "no visitor"};
         const std::vector<std::uint8_t> section = resourceSection(libraryPath);
         zeb::res::walk(section, [&](const zeb::res::Entry& e) {
             const std::string_view type = e.typeName();

@@ -2,6 +2,8 @@
 // class objects.
 #include "runtime/rt.h"
 
+#include "runtime/guard.h"
+
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -100,8 +102,9 @@ void RtSetErrorInfo(HRESULT code, Str source, Str description) {
     try {
         tError.set = true;
         tError.code = code;
-        tError.source.assign(source.data ? source.data : "", source.size);
-        tError.description.assign(description.data ? description.data : "", description.size);
+        // A text without bytes but with a length is kept as no text.
+        tError.source.assign(textOf(source).value_or(std::string_view()));
+        tError.description.assign(textOf(description).value_or(std::string_view()));
     } catch (...) {
         tError.set = false;
     }

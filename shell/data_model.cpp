@@ -9,13 +9,59 @@ namespace zeb::shell {
 
 namespace {
 
+// ---- checks at the entry --------------------------------------------------------
+//
+// Every member starts with the same checks, whatever the name: a request
+// needs the kernel, the component model, the object slot and an object in
+// it, and a name whose bytes can be read. A missing argument fails the call
+// with E_INVALIDARG (E_POINTER for a missing result slot) before anything
+// is looked up or called; the member's name is the error's source.
+
+[[noreturn]] void reject(HRESULT code, std::string text) { throw ComError{code, "", std::move(text)}; }
+
+void checkName(Str name) {
+    if (!textOf(name)) reject(E_INVALIDARG, "the name has no bytes but a length of " + std::to_string(name.size));
+}
+
+void checkRequest(IDDKernel* kernel, IDDModelHost* model, Str name, IUnknown** obj) {
+    if (!kernel) reject(E_INVALIDARG, "no kernel");
+    if (!model) reject(E_INVALIDARG, "no component model");
+    checkName(name);
+    if (!obj) reject(E_POINTER, "no slot for the object");
+    if (!*obj) reject(E_INVALIDARG, "no object");
+}
+
+// The component model's item table; a model without one fails the call.
+Ptr<IDDItemTable> itemTable(IDDModelHost* model) {
+    Ptr<IDDItemTable> items;
+    ck(model->get_Items(items.put()));
+    if (!items) reject(ZEB_E_NOOBJECT, "the component model has no item table");
+    return items;
+}
+
+// ---- registration -----------------------------------------------------------------
+
+// Fails, before anything is added anywhere, when the table holds one of the
+// names with this kind already: a call that fails leaves the caller's list as
+// it was. A lookup that fails counts as not found.
+void checkNotRegistered(IDDItemTable* items, std::span<const std::string_view> names, std::int32_t kind) {
+    for (std::string_view name : names) {
+        Ptr<IDDItemRef> ref = create<IDDItemRef>();
+        ck(ref->Init(str(name), kind));
+        Ptr<IDDItem> found;
+        if (succeeded(items->Lookup(ref.get(), found.put())) && found)
+            reject(E_INVALIDARG, "the item " + std::string(name) + " is registered already");
+        RtClearErrorInfo();
+    }
+}
+
 // Registers one item: a new kernel object of the kind, a reference naming
 // it, the list entry (commands and relations) before Ref, then the object's
 // item view into the item table.
 template <class I>
 void registerItems(IDDModelHost* model, std::span<const std::string_view> names, std::int32_t kind,
                    IDDItemRefList* list) {
-    Ptr<IDDItemTable> items;
+    if (list) checkNotRegistered(itemTable(model).get(), names, kind);
     for (std::string_view name : names) {
         Ptr<I> obj = create<I>();
         Ptr<IDDItemRef> ref = create<IDDItemRef>();
@@ -27,24 +73,35 @@ void registerItems(IDDModelHost* model, std::span<const std::string_view> names,
         ck(obj->putref_Ref(ref.get()));
         Ptr<IDDItem> item;
         ck(obj->get_Item(item.put()));
-        ck(model->get_Items(items.put()));
-        ck(items->Add(item.get()));
+        ck(itemTable(model)->Add(item.get()));
     }
 }
 
-HRESULT dispatch(Aspect aspect, IDDKernel* kernel, IDDModelHost* model, Str name, IUnknown** obj) {
-    return guarded([&] {
+// The list that an Init member needs (`what` names it), or nullptr when it
+// needs none.
+IDDItemRefList* listOf(IDDItemRefList* list, const char* what) {
+    if (what && !list) reject(E_INVALIDARG, std::string("no ") + what);
+    return what ? list : nullptr;
+}
+
+// ---- requests ---------------------------------------------------------------------
+
+HRESULT dispatch(const char* member, Aspect aspect, IDDKernel* kernel, IDDModelHost* model, Str name, IUnknown** obj) {
+    return guarded(member, [&] {
+        checkRequest(kernel, model, name, obj);
         std::string copy(view(name));
         const Entry* e = table(aspect).find(copy);
         if (!e || !e->run) return;
-        e->run(Call{kernel, model, obj ? *obj : nullptr, copy}, e->def);
+        e->run(Call{kernel, model, *obj, copy}, e->def);
     });
 }
 
 template <class I>
-HRESULT validity(Aspect aspect, IDDKernel* kernel, IDDModelHost* model, Str name, IUnknown** obj, Bool16* valid) {
-    return guarded([&] {
-        if (!obj || !valid) throw ComError{E_POINTER, "DDDataModel", "missing argument"};
+HRESULT validity(const char* member, Aspect aspect, IDDKernel* kernel, IDDModelHost* model, Str name, IUnknown** obj,
+                 Bool16* valid) {
+    return guarded(member, [&] {
+        checkRequest(kernel, model, name, obj);
+        if (!valid) reject(E_POINTER, "no slot for the result");
         std::string copy(view(name));
         const Entry* e = table(aspect).find(copy);
         if (e && e->run) e->run(Call{kernel, model, *obj, copy}, e->def);
@@ -53,79 +110,101 @@ HRESULT validity(Aspect aspect, IDDKernel* kernel, IDDModelHost* model, Str name
     });
 }
 
-class DDDataModel final : public Object<DDDataModel, IDDDataModel> {
+// Registration and the requests of the kinds this description has none of.
+template <class F>
+HRESULT init(const char* member, IDDModelHost* model, F&& body) {
+    return guarded(member, [&] {
+        if (!model) reject(E_INVALIDARG, "no component model");
+        body();
+    });
+}
+
+HRESULT untouched(const char* member, IDDKernel* kernel, IDDModelHost* model, Str name, IUnknown** obj) {
+    return guarded(member, [&] { checkRequest(kernel, model, name, obj); });
+}
+
+class DDDataModel final : private LiveObject, public Object<DDDataModel, IDDDataModel> {
 public:
     HRESULT ZEB_CALL GetCompilerAttrs(IKeyedCollection** out) noexcept override {
-        return guarded([&] {
-            if (!out) throw ComError{E_POINTER, "DDDataModel.GetCompilerAttrs", "no result slot"};
+        return guarded("DDDataModel.GetCompilerAttrs", [&] {
+            if (!out) reject(E_POINTER, "no slot for the result");
             *out = create<IKeyedCollection>().detach();
         });
     }
 
-#define ZEB_INIT(Member, I, names, kind, listExpr)                                                         \
+    // Only InitCommands needs CommandList and only InitRelations RelationList.
+#define ZEB_INIT(Member, I, names, kind, listExpr, listName)                                                \
     HRESULT ZEB_CALL Member(IDDModelHost* model, IDDItemRefList* commands, IDDItemRefList* relations) noexcept \
         override {                                                                                         \
         (void)commands;                                                                                    \
         (void)relations;                                                                                   \
-        return guarded([&] { registerItems<I>(model, names(), kind, listExpr); });                         \
+        return init("DDDataModel." #Member, model, [&] {                                                  \
+            registerItems<I>(model, names(), kind, listOf(listExpr, listName));                            \
+        });                                                                                                \
     }
-    ZEB_INIT(InitVariables, IDDVariable, variableNames, kKindVariable, nullptr)
-    ZEB_INIT(InitCommands, IDDHartCommand, commandNames, kKindCommand, commands)
-    ZEB_INIT(InitCollections, IDDItemCollection, collectionNames, kKindCollection, nullptr)
-    ZEB_INIT(InitMenus, IDDMenu, menuNames, kKindMenu, nullptr)
-    ZEB_INIT(InitMethods, IDDMethod, methodNames, kKindMethod, nullptr)
-    ZEB_INIT(InitRelations, IDDRefreshRelation, relationNames, kKindRelation, relations)
-    ZEB_INIT(InitArrays, IDDItemArray, arrayNames, kKindArray, nullptr)
+    ZEB_INIT(InitVariables, IDDVariable, variableNames, kKindVariable, nullptr, nullptr)
+    ZEB_INIT(InitCommands, IDDHartCommand, commandNames, kKindCommand, commands, "command list")
+    ZEB_INIT(InitCollections, IDDItemCollection, collectionNames, kKindCollection, nullptr, nullptr)
+    ZEB_INIT(InitMenus, IDDMenu, menuNames, kKindMenu, nullptr, nullptr)
+    ZEB_INIT(InitMethods, IDDMethod, methodNames, kKindMethod, nullptr, nullptr)
+    ZEB_INIT(InitRelations, IDDRefreshRelation, relationNames, kKindRelation, relations, "relation list")
+    ZEB_INIT(InitArrays, IDDItemArray, arrayNames, kKindArray, nullptr, nullptr)
 #undef ZEB_INIT
 
-    HRESULT ZEB_CALL InitEditDisplays(IDDModelHost*, IDDItemRefList*, IDDItemRefList*) noexcept override { return S_OK; }
+    HRESULT ZEB_CALL InitEditDisplays(IDDModelHost* model, IDDItemRefList*, IDDItemRefList*) noexcept override {
+        return init("DDDataModel.InitEditDisplays", model, [] {});
+    }
 
     HRESULT ZEB_CALL ComputeArrayAttrs(IDDKernel* k, IDDModelHost* m, Str n, IUnknown** obj) noexcept override {
-        return dispatch(Aspect::Arrays, k, m, n, obj);
+        return dispatch("DDDataModel.ComputeArrayAttrs", Aspect::Arrays, k, m, n, obj);
     }
     HRESULT ZEB_CALL ComputeCmdAttrs(IDDKernel* k, IDDModelHost* m, Str n, IUnknown** obj) noexcept override {
-        return dispatch(Aspect::CmdAttrs, k, m, n, obj);
+        return dispatch("DDDataModel.ComputeCmdAttrs", Aspect::CmdAttrs, k, m, n, obj);
     }
     HRESULT ZEB_CALL ComputeCollectionAttrs(IDDKernel* k, IDDModelHost* m, Str n, IUnknown** obj) noexcept override {
-        return dispatch(Aspect::Collections, k, m, n, obj);
+        return dispatch("DDDataModel.ComputeCollectionAttrs", Aspect::Collections, k, m, n, obj);
     }
     // The description has no edit displays, unit relations or write-as-one
     // relations: their requests return the object as given.
-    HRESULT ZEB_CALL ComputeEditDisplayAttrs(IDDKernel*, IDDModelHost*, Str, IUnknown**) noexcept override { return S_OK; }
+    HRESULT ZEB_CALL ComputeEditDisplayAttrs(IDDKernel* k, IDDModelHost* m, Str n, IUnknown** obj) noexcept override {
+        return untouched("DDDataModel.ComputeEditDisplayAttrs", k, m, n, obj);
+    }
     HRESULT ZEB_CALL ComputeMenuAttrs(IDDKernel* k, IDDModelHost* m, Str n, IUnknown** obj) noexcept override {
-        return dispatch(Aspect::MenuAttrs, k, m, n, obj);
+        return dispatch("DDDataModel.ComputeMenuAttrs", Aspect::MenuAttrs, k, m, n, obj);
     }
     HRESULT ZEB_CALL ComputeMethodAttrs(IDDKernel* k, IDDModelHost* m, Str n, IUnknown** obj) noexcept override {
-        return dispatch(Aspect::MethodAttrs, k, m, n, obj);
+        return dispatch("DDDataModel.ComputeMethodAttrs", Aspect::MethodAttrs, k, m, n, obj);
     }
     HRESULT ZEB_CALL ComputeRefreshSpecifier(IDDKernel* k, IDDModelHost* m, Str n, IUnknown** obj) noexcept override {
-        return dispatch(Aspect::Relations, k, m, n, obj);
+        return dispatch("DDDataModel.ComputeRefreshSpecifier", Aspect::Relations, k, m, n, obj);
     }
-    HRESULT ZEB_CALL ComputeUnitSpecifier(IDDKernel*, IDDModelHost*, Str, IUnknown**) noexcept override { return S_OK; }
+    HRESULT ZEB_CALL ComputeUnitSpecifier(IDDKernel* k, IDDModelHost* m, Str n, IUnknown** obj) noexcept override {
+        return untouched("DDDataModel.ComputeUnitSpecifier", k, m, n, obj);
+    }
     HRESULT ZEB_CALL ComputeVarAttrs(IDDKernel* k, IDDModelHost* m, Str n, IUnknown** obj) noexcept override {
-        return dispatch(Aspect::VarAttrs, k, m, n, obj);
+        return dispatch("DDDataModel.ComputeVarAttrs", Aspect::VarAttrs, k, m, n, obj);
     }
-    HRESULT ZEB_CALL ComputeWriteAsOneSpecifier(IDDKernel*, IDDModelHost*, Str, IUnknown**) noexcept override { return S_OK; }
+    HRESULT ZEB_CALL ComputeWriteAsOneSpecifier(IDDKernel* k, IDDModelHost* m, Str n, IUnknown** obj) noexcept override {
+        return untouched("DDDataModel.ComputeWriteAsOneSpecifier", k, m, n, obj);
+    }
     HRESULT ZEB_CALL ExecuteMethodBody(IDDKernel* k, IDDModelHost* m, Str n, IUnknown** obj, Bool16* inAbort) noexcept override {
-        return guarded([&] {
+        return guarded("DDDataModel.ExecuteMethodBody", [&] {
+            checkRequest(k, m, n, obj);
             std::string copy(view(n));
             const Entry* e = table(Aspect::MethodBody).find(copy);
             if (!e || !e->run) return;
-            e->run(Call{k, m, obj ? *obj : nullptr, copy, inAbort}, e->def);
+            e->run(Call{k, m, *obj, copy, inAbort}, e->def);
         });
     }
     HRESULT ZEB_CALL ComputeMethodValidity(IDDKernel* k, IDDModelHost* m, Str n, IUnknown** obj, Bool16* valid) noexcept override {
-        return validity<IDDMethod>(Aspect::MethodValidity, k, m, n, obj, valid);
+        return validity<IDDMethod>("DDDataModel.ComputeMethodValidity", Aspect::MethodValidity, k, m, n, obj, valid);
     }
     HRESULT ZEB_CALL ComputeVarType(IDDKernel* k, IDDModelHost* m, Str n, IUnknown** obj) noexcept override {
-        return ComputeVarAttrs(k, m, n, obj);
+        return dispatch("DDDataModel.ComputeVarType", Aspect::VarAttrs, k, m, n, obj);
     }
     HRESULT ZEB_CALL ComputeVarValidity(IDDKernel* k, IDDModelHost* m, Str n, IUnknown** obj, Bool16* valid) noexcept override {
-        return validity<IDDVariable>(Aspect::VarValidity, k, m, n, obj, valid);
+        return validity<IDDVariable>("DDDataModel.ComputeVarValidity", Aspect::VarValidity, k, m, n, obj, valid);
     }
-
-private:
-    LiveObject live_;
 };
 
 }  // namespace

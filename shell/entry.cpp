@@ -11,27 +11,21 @@ namespace zeb::shell {
 namespace {
 
 template <class Make>
-class Factory final : public Object<Factory<Make>, IClassFactory> {
+class Factory final : private LiveObject, public Object<Factory<Make>, IClassFactory> {
 public:
     HRESULT ZEB_CALL CreateInstance(IUnknown* outer, const Guid& iid, void** out) noexcept override {
-        if (!out) return E_POINTER;
-        *out = nullptr;
-        if (outer) return CLASS_E_NOAGGREGATION;
-        return guarded([&] {
+        return guarded("IClassFactory.CreateInstance", [&] {
+            if (!out) throw ComError{E_POINTER, "", "no slot for the object"};
+            *out = nullptr;
+            if (outer) throw ComError{CLASS_E_NOAGGREGATION, "", "the classes of this library cannot be aggregated"};
             auto obj = Make{}();
             ck(obj->QueryInterface(iid, out));
         });
     }
     HRESULT ZEB_CALL LockServer(Bool16 lock) noexcept override {
-        if (lock)
-            ++serverLocks();
-        else if (serverLocks() > 0)
-            --serverLocks();
+        lockServer(lock != kFalse);
         return S_OK;
     }
-
-private:
-    LiveObject live_;
 };
 
 struct MakeDataModel {
@@ -48,9 +42,9 @@ struct MakeKernelInformation {
 using namespace zeb;
 
 extern "C" ZEB_EXPORT HRESULT DllGetClassObject(const Guid& clsid, const Guid& iid, void** out) {
-    if (!out) return E_POINTER;
-    *out = nullptr;
-    return guarded([&] {
+    return guarded("DllGetClassObject", [&] {
+        if (!out) throw ComError{E_POINTER, "", "no slot for the class object"};
+        *out = nullptr;
         Ptr<IClassFactory> factory;
         if (clsid == CLSID_DDDataModel)
             factory = makeObject<shell::Factory<shell::MakeDataModel>>().as<IClassFactory>();

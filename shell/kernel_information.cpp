@@ -37,28 +37,35 @@ std::string_view stdMenu(std::int32_t id) {
     }
 }
 
+[[noreturn]] void noSlot() { throw ComError{E_POINTER, "", "no slot for the result"}; }
+
 // An icon handed to the kernel: a new object on every call.
-class IconPicture final : public Object<IconPicture, IPicture> {
+class IconPicture final : private LiveObject, public Object<IconPicture, IPicture> {
 public:
     explicit IconPicture(res::Icon icon) : icon_(icon) {}
-    HRESULT ZEB_CALL get_Width(std::int32_t* out) noexcept override { return give(out, icon_.width); }
-    HRESULT ZEB_CALL get_Height(std::int32_t* out) noexcept override { return give(out, icon_.height); }
-    HRESULT ZEB_CALL get_BitsPerPixel(std::int32_t* out) noexcept override { return give(out, icon_.bitsPerPixel); }
+    HRESULT ZEB_CALL get_Width(std::int32_t* out) noexcept override { return give("Picture.Width", out, icon_.width); }
+    HRESULT ZEB_CALL get_Height(std::int32_t* out) noexcept override { return give("Picture.Height", out, icon_.height); }
+    HRESULT ZEB_CALL get_BitsPerPixel(std::int32_t* out) noexcept override {
+        return give("Picture.BitsPerPixel", out, icon_.bitsPerPixel);
+    }
     HRESULT ZEB_CALL GetPixels(std::uint8_t* buffer, std::uint32_t size) noexcept override {
-        if (!buffer) return E_POINTER;
-        if (size < icon_.bgr.size()) return E_INVALIDARG;
-        std::memcpy(buffer, icon_.bgr.data(), icon_.bgr.size());
-        return S_OK;
+        return guarded("Picture.GetPixels", [&] {
+            if (!buffer) throw ComError{E_POINTER, "", "no buffer for the pixels"};
+            if (size < icon_.bgr.size())
+                throw ComError{E_INVALIDARG, "", "the buffer holds " + std::to_string(size) + " bytes, the pixels take " +
+                                                     std::to_string(icon_.bgr.size())};
+            std::memcpy(buffer, icon_.bgr.data(), icon_.bgr.size());
+        });
     }
 
 private:
-    static HRESULT give(std::int32_t* out, int v) {
-        if (!out) return E_POINTER;
-        *out = v;
-        return S_OK;
+    static HRESULT give(const char* member, std::int32_t* out, int v) {
+        return guarded(member, [&] {
+            if (!out) noSlot();
+            *out = v;
+        });
     }
     res::Icon icon_;
-    LiveObject live_;
 };
 
 // The folder this library was loaded from, without a closing separator.
@@ -68,43 +75,67 @@ std::string libraryFolder() {
     return folder;
 }
 
-class KernelInformation final : public Object<KernelInformation, IKernelInformation> {
+class KernelInformation final : private LiveObject, public Object<KernelInformation, IKernelInformation> {
 public:
-    HRESULT ZEB_CALL get_ServerName(BStr* out) noexcept override { return text(out, "ZEBTVS_H7E2A0401.dll"); }
+    HRESULT ZEB_CALL get_ServerName(BStr* out) noexcept override {
+        return text("KernelInformation.ServerName", out, [] { return "ZEBTVS_H7E2A0401.dll"; });
+    }
     HRESULT ZEB_CALL get_ServerPath(BStr* out) noexcept override {
-        return guarded([&] { ck(text(out, libraryFolder())); });
+        return text("KernelInformation.ServerPath", out, [] { return libraryFolder(); });
     }
-    HRESULT ZEB_CALL get_ExtMenuEntry(std::int32_t, BStr* out) noexcept override { return text(out, ""); }
-    HRESULT ZEB_CALL get_StdMenuEntry(std::int32_t menuId, BStr* out) noexcept override { return text(out, stdMenu(menuId)); }
+    HRESULT ZEB_CALL get_ExtMenuEntry(std::int32_t, BStr* out) noexcept override {
+        return text("KernelInformation.ExtMenuEntry", out, [] { return ""; });
+    }
+    HRESULT ZEB_CALL get_StdMenuEntry(std::int32_t menuId, BStr* out) noexcept override {
+        return text("KernelInformation.StdMenuEntry", out, [&] { return stdMenu(menuId); });
+    }
     HRESULT ZEB_CALL get_ExternalHelpFile(BStr* out) noexcept override {
-        if (kHelpFileName.empty()) return text(out, "");
-        return guarded([&] { ck(text(out, libraryFolder() + "\\" + std::string(kHelpFileName))); });
+        return text("KernelInformation.ExternalHelpFile", out, [] {
+            return kHelpFileName.empty() ? std::string() : libraryFolder() + "\\" + std::string(kHelpFileName);
+        });
     }
-    HRESULT ZEB_CALL get_DeviceDescription(BStr* out) noexcept override { return text(out, "Flow (Coriolis - Mass)"); }
-    HRESULT ZEB_CALL get_DeviceName(BStr* out) noexcept override { return text(out, "Velqor / 40 / V1.05.0x"); }
-    HRESULT ZEB_CALL get_DeviceIcon(IPicture** out) noexcept override { return picture(out, res::kDeviceIcon); }
-    HRESULT ZEB_CALL get_ManufacturerName(BStr* out) noexcept override { return text(out, "Tervald"); }
-    HRESULT ZEB_CALL get_ManufacturerIcon(IPicture** out) noexcept override { return picture(out, res::kManufacturerIcon); }
+    HRESULT ZEB_CALL get_DeviceDescription(BStr* out) noexcept override {
+        return text("KernelInformation.DeviceDescription", out, [] { return "Flow (Coriolis - Mass)"; });
+    }
+    HRESULT ZEB_CALL get_DeviceName(BStr* out) noexcept override {
+        return text("KernelInformation.DeviceName", out, [] { return "Velqor / 40 / V1.05.0x"; });
+    }
+    HRESULT ZEB_CALL get_DeviceIcon(IPicture** out) noexcept override {
+        return picture("KernelInformation.DeviceIcon", out, res::kDeviceIcon);
+    }
+    HRESULT ZEB_CALL get_ManufacturerName(BStr* out) noexcept override {
+        return text("KernelInformation.ManufacturerName", out, [] { return "Tervald"; });
+    }
+    HRESULT ZEB_CALL get_ManufacturerIcon(IPicture** out) noexcept override {
+        return picture("KernelInformation.ManufacturerIcon", out, res::kManufacturerIcon);
+    }
     // Leaves all out-parameters as the caller passed them.
-    HRESULT ZEB_CALL GetExtMenuDescription(std::int32_t, std::int32_t*, BStr*, BStr*) noexcept override { return S_OK; }
-    HRESULT ZEB_CALL get_LocalVersion(BStr* out) noexcept override { return text(out, " 1.4.188.39"); }
+    HRESULT ZEB_CALL GetExtMenuDescription(std::int32_t, std::int32_t*, BStr*, BStr*) noexcept override {
+        return guarded("KernelInformation.GetExtMenuDescription", [] {});
+    }
+    HRESULT ZEB_CALL get_LocalVersion(BStr* out) noexcept override {
+        return text("KernelInformation.LocalVersion", out, [] { return " 1.4.188.39"; });
+    }
 
 private:
-    static HRESULT text(BStr* out, std::string_view s) {
-        if (!out) return E_POINTER;
-        *out = allocText(s);
-        return *out ? S_OK : E_OUTOFMEMORY;
+    template <class Make>
+    static HRESULT text(const char* member, BStr* out, Make make) {
+        return guarded(member, [&] {
+            if (!out) noSlot();
+            BStr t = allocText(make());
+            if (!t) throw std::bad_alloc();
+            *out = t;
+        });
     }
-    static HRESULT picture(IPicture** out, std::int32_t id) {
-        if (!out) return E_POINTER;
-        *out = nullptr;
-        return guarded([&] {
+    static HRESULT picture(const char* member, IPicture** out, std::int32_t id) {
+        return guarded(member, [&] {
+            if (!out) noSlot();
+            *out = nullptr;
             res::Icon icon = res::icon(id);
-            if (icon.width == 0) throw ComError{E_FAIL, "KernelInformation", "icon resource missing"};
+            if (icon.width == 0) throw ComError{E_FAIL, "", "icon resource " + std::to_string(id) + " missing"};
             *out = makeObject<IconPicture>(icon).detach();
         });
     }
-    LiveObject live_;
 };
 
 }  // namespace

@@ -15,6 +15,17 @@ std::atomic<long>& serverLocks() {
     return n;
 }
 
+void lockServer(bool lock) {
+    std::atomic<long>& locks = serverLocks();
+    if (lock) {
+        ++locks;
+        return;
+    }
+    long held = locks.load();
+    while (held > 0 && !locks.compare_exchange_weak(held, held - 1)) {
+    }
+}
+
 std::string libraryPath() {
     static const int anchor = 0;
     Text path;

@@ -96,7 +96,7 @@ void apply(const std::vector<RtRegOp>& ops) {
 }  // namespace
 
 HRESULT registerServer() noexcept {
-    return guarded([] {
+    return guarded("DllRegisterServer", [] {
         std::vector<std::string> keys = topKeys();
         std::vector<Entry> values = entries();
         std::vector<RtRegOp> ops;
@@ -109,7 +109,7 @@ HRESULT registerServer() noexcept {
 }
 
 HRESULT unregisterServer() noexcept {
-    return guarded([] {
+    return guarded("DllUnregisterServer", [] {
         std::vector<std::string> keys = topKeys();
         std::vector<RtRegOp> ops;
         for (const std::string& k : keys) ops.push_back({RT_REG_DELETE_TREE, str(k), str(""), str("")});

@@ -82,6 +82,16 @@ TEST(BinaryShift, KeepsTheTypeAndShiftsLogically) {
         {Dir::R, Var::i4(1), -31, "I4:-2147483648"},
         {Dir::R, Var::i4(5), kMin32, "I4:0"},
         {Dir::L, Var::i4(5), kMin32, "I4:0"},
+        // -2147483648 has no positive counterpart; its magnitude is past
+        // every width, so every bit goes out, as for any count that large.
+        {Dir::R, Var::ui1(0xFF), kMin32, "UI1:0"},
+        {Dir::L, Var::ui1(0xFF), kMin32, "UI1:0"},
+        {Dir::R, Var::i2(-1), kMin32, "I2:0"},
+        {Dir::L, Var::i2(-1), kMin32, "I2:0"},
+        {Dir::R, Var::i4(kMin32), kMin32, "I4:0"},
+        {Dir::L, Var::i4(-1), kMin32, "I4:0"},
+        {Dir::L, Var::i2(-1), kMax32, "I2:0"},
+        {Dir::R, Var::i4(-1), kMin32 + 1, "I4:0"},
         // A count of 0 returns the value as it is, whatever its type.
         {Dir::R, Var::text("abc"), 0, "Text:abc"},
         {Dir::L, Var::text("abc"), 0, "Text:abc"},
@@ -130,6 +140,8 @@ TEST(BinaryShift, OtherTypesRaiseWrongDataType) {
         // A negative count is the other shift, which then raises.
         {Dir::R, Var::text("abc"), -1, "BinaryShift.LShift"},
         {Dir::L, Var::text("abc"), -1, "BinaryShift.RShift"},
+        {Dir::R, Var::r8(1.0), kMin32, "BinaryShift.LShift"},
+        {Dir::L, Var::text("abc"), kMin32, "BinaryShift.RShift"},
     };
     for (std::size_t i = 0; i < cases.size(); ++i) {
         const Case& c = cases[i];

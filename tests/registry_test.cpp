@@ -210,7 +210,7 @@ TEST_F(RegistryTest, FailingBatchChangesNothing) {
         {"value not UTF-8", setOp("A", "", "\xff\xfe"), E_INVALIDARG},
         {"name not UTF-8", setOp("A", "\xc3", "v"), E_INVALIDARG},
         {"key not UTF-8", setOp("A\\\xed\xa0\x80", "", "v"), E_INVALIDARG},
-        {"null text with a length", RtRegOp{RT_REG_SET_VALUE, str("A"), str(""), Str{nullptr, 3}}, E_POINTER},
+        {"null text with a length", RtRegOp{RT_REG_SET_VALUE, str("A"), str(""), Str{nullptr, 3}}, E_INVALIDARG},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

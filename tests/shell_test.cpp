@@ -175,9 +175,22 @@ TEST(ShellRegistration, StepsOfOneItem) {
 
     ASSERT_EQ(k.model()->InitCommands(k.host(), &k.commandList(), &k.relationList()), S_OK);
     const Lines& raw = k.recorder().lines();
-    ASSERT_GE(raw.size(), 6u);
+    // First the table is asked whether any of the commands is there already;
+    // nothing is added before every name has been looked up.
+    const Lines all = normalized(raw);
+    const auto firstAdd = std::find(all.begin(), all.end(),
+                                    "ItemRefList(CommandList).Add(ItemRef(read_unique_identifier,1), 0, 0)");
+    ASSERT_NE(firstAdd, all.end());
+    const std::ptrdiff_t start = firstAdd - all.begin() - 1;
+    std::size_t lookups = 0;
+    for (std::ptrdiff_t i = 0; i < start; ++i) {
+        EXPECT_EQ(all[i].find("Add("), std::string::npos) << all[i];
+        if (all[i].find(".Lookup(") != std::string::npos) ++lookups;
+    }
+    EXPECT_EQ(lookups, 17u);
+    ASSERT_GE(raw.size(), static_cast<std::size_t>(start) + 6u);
     // The list entry comes before Ref; the item view goes into the table last.
-    const Lines first(raw.begin(), raw.begin() + 6);
+    const Lines first(raw.begin() + start, raw.begin() + start + 6);
     EXPECT_EQ(normalized(first), (Lines{
                                      R"(ItemRef#.Init("read_unique_identifier", 1))",
                                      "ItemRefList(CommandList).Add(ItemRef(read_unique_identifier,1), 0, 0)",

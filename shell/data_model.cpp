@@ -34,7 +34,7 @@ void registerItems(IDDModelHost* model, std::span<const std::string_view> names,
 
 HRESULT dispatch(Aspect aspect, IDDKernel* kernel, IDDModelHost* model, Str name, IUnknown** obj) {
     return guarded([&] {
-        std::string copy(view(name));
+        const std::string_view copy = view(name);  // the caller's text, alive for the call
         const Entry* e = table(aspect).find(copy);
         if (!e || !e->run) return;
         e->run(Call{kernel, model, obj ? *obj : nullptr, copy}, e->def);
@@ -45,7 +45,7 @@ template <class I>
 HRESULT validity(Aspect aspect, IDDKernel* kernel, IDDModelHost* model, Str name, IUnknown** obj, Bool16* valid) {
     return guarded([&] {
         if (!obj || !valid) throw ComError{E_POINTER, "DDDataModel", "missing argument"};
-        std::string copy(view(name));
+        const std::string_view copy = view(name);  // the caller's text, alive for the call
         const Entry* e = table(aspect).find(copy);
         if (e && e->run) e->run(Call{kernel, model, *obj, copy}, e->def);
         Ptr<I> target = Ptr<IUnknown>(*obj).as<I>();
@@ -108,7 +108,7 @@ public:
     HRESULT ZEB_CALL ComputeWriteAsOneSpecifier(IDDKernel*, IDDModelHost*, Str, IUnknown**) noexcept override { return S_OK; }
     HRESULT ZEB_CALL ExecuteMethodBody(IDDKernel* k, IDDModelHost* m, Str n, IUnknown** obj, Bool16* inAbort) noexcept override {
         return guarded([&] {
-            std::string copy(view(n));
+            const std::string_view copy = view(n);
             const Entry* e = table(Aspect::MethodBody).find(copy);
             if (!e || !e->run) return;
             e->run(Call{k, m, obj ? *obj : nullptr, copy, inAbort}, e->def);

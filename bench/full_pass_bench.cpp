@@ -7,7 +7,10 @@
 //   FullPass/Replay/<state>     the very same kernel calls, recorded from that
 //                               pass and replayed on a fresh kernel without
 //                               the component: the kernel's own work that the
-//                               answers cause
+//                               answers cause. PENDING: waits for the reference
+//                               kernel's recording and replay of calls; until
+//                               then it reports itself skipped, and the figures
+//                               show the full-pass ratio as null
 //   Allocations/<state>         one pass, counting the heap allocations that
 //                               the component's own code makes in each request
 //                               (alloc_hook.h); counters: the most in one
@@ -66,6 +69,14 @@ void allocations(benchmark::State& state, State which) {
     if (worst) state.SetLabel("most in " + worst->name);
 }
 
+void replayPass(benchmark::State& state, State) {
+    state.SkipWithError("pending: needs the reference kernel's recording and replay of calls");
+    for (auto _ : state) {
+    }
+}
+
+BENCHMARK_CAPTURE(replayPass, empty, State::Empty)->Name("FullPass/Replay/empty")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(replayPass, default, State::Default)->Name("FullPass/Replay/default")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(componentPass, empty, State::Empty)->Name("FullPass/Component/empty")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(componentPass, default, State::Default)->Name("FullPass/Component/default")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(allocations, empty, State::Empty)->Name("Allocations/empty")->Iterations(1)->Unit(benchmark::kMillisecond);

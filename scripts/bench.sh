@@ -12,6 +12,7 @@ cd "$(dirname "$0")/.."
 
 jobs="${ZEB_JOBS:-2}"
 reps="${ZEB_BENCH_REPETITIONS:-5}"
+min_time="${ZEB_BENCH_MIN_TIME:-0.1}"  # seconds per repetition of each benchmark
 filter="${ZEB_BENCH_FILTER:-^(Lookup|Linear|CompareOneName|FullPass|Startup|Allocations)/?}"
 launcher=""
 if command -v ccache >/dev/null 2>&1; then
@@ -20,13 +21,15 @@ fi
 
 # shellcheck disable=SC2086
 cmake --preset release $launcher >/dev/null
-cmake --build --preset release -j "$jobs" >/dev/null
+cmake --build --preset release -j "$jobs" >build/release/build.log 2>&1 ||
+    { cat build/release/build.log >&2; exit 1; }
 
 out="build/release/bench.json"
 build/release/bin/zeb_bench \
     --benchmark_filter="$filter" \
-    --benchmark_repetitions="$reps" \
+    --benchmark_repetitions="$reps" --benchmark_min_time="$min_time" \
     --benchmark_enable_random_interleaving=true \
-    --benchmark_out="$out" --benchmark_out_format=json >/dev/null
+    --benchmark_out="$out" --benchmark_out_format=json >build/release/bench.log 2>&1 ||
+    { cat build/release/bench.log >&2; exit 1; }
 
 python3 scripts/bench_figures.py "$out" build/release/bin/libZEBTVS_H7E2A0401.so

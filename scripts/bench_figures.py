@@ -99,7 +99,7 @@ def main():
     most = None
     print("Heap allocations by the component's own code")
     for state in ("empty", "default"):
-        e = m.get(f"Allocations/{state}")
+        e = next((v for k, v in m.items() if k.split("/iterations:")[0] == f"Allocations/{state}"), None)
         if not e:
             continue
         c = e[1]

@@ -1,8 +1,8 @@
 // Exact lookup of a name in a constant list of names: an open-addressing hash
 // table built at compile time over the list. A lookup hashes the name once,
 // walks the slots from the hash's home slot until an empty one, and compares
-// the name itself only in a slot whose stored hash is equal, so a known name
-// costs one comparison and an unknown one almost always none. Matching is
+// the name itself only in a slot whose stored hash and length are equal, so a
+// known name costs one comparison and an unknown one almost always none. Matching is
 // exact: same length, same bytes, case-sensitive, no trimming.
 #pragma once
 
@@ -37,28 +37,39 @@ constexpr std::uint64_t mix(std::uint64_t h, std::uint64_t word) {
 
 }  // namespace detail
 
-// The hash of a name: the length and every byte, eight at a time (the last
-// eight bytes overlap the word before them for names of eight or more bytes).
+// The hash of a name: its length and four words of eight bytes, at its start,
+// at one and two thirds of the rest, and at its end (overlapping in shorter
+// names; names under eight bytes byte by byte). The words are mixed
+// independently, so the hash costs about one multiply's latency. Names of
+// one list that share length and those bytes would tie; the lists are checked
+// to have no ties at all (distinctHashes), so a registered name is always
+// found with exactly one comparison.
 constexpr std::uint32_t nameHash(std::string_view s) {
-    std::uint64_t h = 0x9e3779b97f4a7c15ULL ^ (s.size() * 0xc4ceb9fe1a85ec53ULL);
     const std::size_t n = s.size();
+    std::uint64_t h;
     if (n < 8) {
-        h = detail::mix(h, detail::loadBytes(s.data(), n));
+        h = (detail::loadBytes(s.data(), n) ^ n) * 0x9e3779b97f4a7c15ULL;
     } else {
-        for (std::size_t i = 0; i + 8 < n; i += 8) h = detail::mix(h, detail::loadBytes(s.data() + i, 8));
-        h = detail::mix(h, detail::loadBytes(s.data() + n - 8, 8));
+        const std::size_t third = (n - 8) / 3;
+        const std::uint64_t w0 = detail::loadBytes(s.data(), 8);
+        const std::uint64_t w1 = detail::loadBytes(s.data() + third, 8);
+        const std::uint64_t w2 = detail::loadBytes(s.data() + 2 * third, 8);
+        const std::uint64_t w3 = detail::loadBytes(s.data() + n - 8, 8);
+        h = ((w0 ^ n) * 0x9e3779b97f4a7c15ULL) ^ ((w1 + n) * 0xc4ceb9fe1a85ec53ULL) ^
+            (w2 * 0xff51afd7ed558ccdULL) ^ ((w3 ^ (w3 >> 29)) * 0xbf58476d1ce4e5b9ULL);
     }
-    h ^= h >> 29;
-    h *= 0xbf58476d1ce4e5b9ULL;
     return static_cast<std::uint32_t>(h ^ (h >> 32));
 }
 
+// A name with its hash, in the slot its hash leads to.
 struct NameSlot {
+    const char* data = nullptr;  // nullptr: empty
     std::uint32_t hash = 0;
-    std::uint16_t position = 0;  // position in the list + 1; 0: empty
+    std::uint16_t size = 0;
+    std::uint16_t position = 0;  // position in the list
 };
 
-// At least four slots per name, a power of two: short walks, few hash ties.
+// At least four slots per name, a power of two: short walks.
 constexpr std::size_t slotsFor(std::size_t names) { return std::bit_ceil(names * 4 < 8 ? 8 : names * 4); }
 
 template <std::size_t N>
@@ -69,10 +80,20 @@ constexpr std::array<NameSlot, slotsFor(N)> buildSlots(const std::string_view (&
     for (std::size_t i = 0; i < N; ++i) {
         const std::uint32_t h = nameHash(names[i]);
         std::size_t at = h & mask;
-        while (slots[at].position != 0) at = (at + 1) & mask;
-        slots[at] = NameSlot{h, static_cast<std::uint16_t>(i + 1)};
+        while (slots[at].data != nullptr) at = (at + 1) & mask;
+        slots[at] = NameSlot{names[i].data(), h, static_cast<std::uint16_t>(names[i].size()),
+                             static_cast<std::uint16_t>(i)};
     }
     return slots;
+}
+
+// No two names of a list with the same hash.
+template <std::size_t N>
+constexpr bool distinctHashes(const std::string_view (&names)[N]) {
+    for (std::size_t i = 0; i < N; ++i)
+        for (std::size_t j = i + 1; j < N; ++j)
+            if (nameHash(names[i]) == nameHash(names[j])) return false;
+    return true;
 }
 
 // Names that occur twice would make the second unreachable: the lists are
@@ -97,8 +118,9 @@ public:
         const std::uint32_t h = nameHash(name);
         for (std::uint32_t at = h & mask_;; at = (at + 1) & mask_) {
             const NameSlot& s = slots_[at];
-            if (s.position == 0) return -1;
-            if (s.hash == h && names_[s.position - 1u] == name) return s.position - 1;
+            if (s.data == nullptr) return -1;
+            if (s.hash == h && s.size == name.size() && std::memcmp(s.data, name.data(), name.size()) == 0)
+                return s.position;
         }
     }
     std::span<const std::string_view> names() const { return names_; }

@@ -158,6 +158,7 @@ constexpr std::string_view kArrays[] = {
 
 #define ZEB_NAME_INDEX(list)                                                 \
     static_assert(distinct(list), "a name occurs twice in " #list);          \
+    static_assert(distinctHashes(list), "two names tie in hash in " #list);  \
     constexpr auto list##Slots = buildSlots(list);                           \
     constexpr NameIndex list##Index{list, list##Slots};
 ZEB_NAME_INDEX(kVariables)

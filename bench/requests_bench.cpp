@@ -22,11 +22,6 @@ struct Loaded {
     }
 };
 
-Loaded& loaded() {
-    static Loaded l;
-    return l;
-}
-
 void BM_DispatchLookup(benchmark::State& state) {
     const shell::Table& t = shell::table(shell::Aspect::VarAttrs);
     const char* names[] = {"company_identification_code", "SENSCORIOLISPARAC5ORIG", "__ZEB__InterfaceVersion", "Tag"};
@@ -37,8 +32,10 @@ void BM_DispatchLookup(benchmark::State& state) {
 }
 BENCHMARK(BM_DispatchLookup);
 
+// Each benchmark makes its own kernel: only one reference kernel at a time
+// registers its classes.
 void BM_Request(benchmark::State& state, std::int32_t kind, const char* name) {
-    Loaded& l = loaded();
+    Loaded l;
     for (auto _ : state) {
         ref::Outcome o = l.kernel.computeAttrs(kind, name);
         benchmark::DoNotOptimize(o.hr);
@@ -53,7 +50,7 @@ BENCHMARK_CAPTURE(BM_Request, arrVarParams1SubIdx1, kKindArray, "arrVarParams1Su
 BENCHMARK_CAPTURE(BM_Request, SYSUNITTEMPERATURE_Refresh, kKindRelation, "SYSUNITTEMPERATURE_Refresh");
 
 void BM_EveryItemOnce(benchmark::State& state) {
-    Loaded& l = loaded();
+    Loaded l;
     std::vector<std::pair<std::int32_t, std::string>> items;
     for (auto& [key, item] : l.kernel.items().items()) items.emplace_back(key.kind, key.name);
     for (auto _ : state) {

@@ -47,7 +47,7 @@ void Frame::check() {
         Text name;
         ck(ref->get_Name(name.put()));
         Bool16 abortFlag = kTrue;
-        const std::string method = name.str();
+        const std::string_view method = name.view();
         if (const shell::Entry* e = shell::table(shell::Aspect::MethodBody).find(method); e && e->run)
             e->run(shell::Call{call_.kernel, call_.model, call_.obj, method, &abortFlag}, e->def);
     }

@@ -89,7 +89,7 @@ IDDItemRefList* listOf(IDDItemRefList* list, const char* what) {
 HRESULT dispatch(const char* member, Aspect aspect, IDDKernel* kernel, IDDModelHost* model, Str name, IUnknown** obj) {
     return guarded(member, [&] {
         checkRequest(kernel, model, name, obj);
-        std::string copy(view(name));
+        const std::string_view copy = view(name);  // the caller's text, alive for the call
         const Entry* e = table(aspect).find(copy);
         if (!e || !e->run) return;
         e->run(Call{kernel, model, *obj, copy}, e->def);
@@ -102,7 +102,7 @@ HRESULT validity(const char* member, Aspect aspect, IDDKernel* kernel, IDDModelH
     return guarded(member, [&] {
         checkRequest(kernel, model, name, obj);
         if (!valid) reject(E_POINTER, "no slot for the result");
-        std::string copy(view(name));
+        const std::string_view copy = view(name);  // the caller's text, alive for the call
         const Entry* e = table(aspect).find(copy);
         if (e && e->run) e->run(Call{kernel, model, *obj, copy}, e->def);
         Ptr<I> target = Ptr<IUnknown>(*obj).as<I>();
@@ -190,7 +190,7 @@ public:
     HRESULT ZEB_CALL ExecuteMethodBody(IDDKernel* k, IDDModelHost* m, Str n, IUnknown** obj, Bool16* inAbort) noexcept override {
         return guarded("DDDataModel.ExecuteMethodBody", [&] {
             checkRequest(k, m, n, obj);
-            std::string copy(view(n));
+            const std::string_view copy = view(n);
             const Entry* e = table(Aspect::MethodBody).find(copy);
             if (!e || !e->run) return;
             e->run(Call{k, m, *obj, copy, inAbort}, e->def);

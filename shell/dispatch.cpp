@@ -8,47 +8,50 @@ namespace zeb::shell {
 const Table& table(Aspect aspect) {
     switch (aspect) {
         case Aspect::VarAttrs: {
-            static const Table t(variableNames(), vars::attrsEntry);
+            static const Table t(variableIndex(), vars::attrsEntry);
             return t;
         }
         case Aspect::VarValidity: {
-            static const Table t(variableNames(), vars::validityEntry);
+            static const Table t(variableIndex(), vars::validityEntry);
             return t;
         }
         case Aspect::CmdAttrs: {
-            static const Table t(commandNames(), cmds::attrsEntry);
+            static const Table t(commandIndex(), cmds::attrsEntry);
             return t;
         }
         case Aspect::MenuAttrs: {
-            static const Table t(menuNames(), menus::attrsEntry);
+            static const Table t(menuIndex(), menus::attrsEntry);
             return t;
         }
         case Aspect::MethodAttrs: {
-            static const Table t(methodNames(), methods::attrsEntry);
+            static const Table t(methodIndex(), methods::attrsEntry);
             return t;
         }
         case Aspect::MethodValidity: {
-            static const Table t(methodNames(), methods::validityEntry);
+            static const Table t(methodIndex(), methods::validityEntry);
             return t;
         }
         case Aspect::MethodBody: {
-            static const Table t(methodNames(), methods::bodyEntry);
+            static const Table t(methodIndex(), methods::bodyEntry);
             return t;
         }
         case Aspect::Relations: {
-            static const Table t(relationNames(), relations::attrsEntry);
+            static const Table t(relationIndex(), relations::attrsEntry);
             return t;
         }
         case Aspect::Arrays: {
-            static const Table t(arrayNames(), arrays::arrayEntry);
+            static const Table t(arrayIndex(), arrays::arrayEntry);
             return t;
         }
         case Aspect::Collections: {
-            static const Table t(collectionNames(), arrays::collectionEntry);
+            static const Table t(collectionIndex(), arrays::collectionEntry);
             return t;
         }
     }
-    static const Table none(std::span<const std::string_view>{}, [](std::string_view) { return Entry{}; });
+    static constexpr std::string_view kNoNames[] = {""};
+    static constexpr auto kNoSlots = std::array<NameSlot, 1>{};
+    static constexpr NameIndex kNone{kNoNames, kNoSlots};
+    static const Table none(kNone, [](std::string_view) { return Entry{}; });
     return none;
 }
 

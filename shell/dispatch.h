@@ -1,13 +1,15 @@
 // Name dispatch: one table per kind and aspect, holding the registration
 // list's names with the handler of each. Lookup is exact (case-sensitive, no
-// trimming) and hashed; a name that no table holds finds nothing.
+// trimming) through the list's index (name_index.h): one hash and one
+// comparison; a name that no table holds finds nothing.
 #pragma once
 
+#include <memory>
 #include <span>
 #include <string_view>
-#include <unordered_map>
 
 #include "kernel/interfaces.h"
+#include "shell/name_index.h"
 
 namespace zeb::shell {
 
@@ -28,22 +30,25 @@ struct Entry {
     const void* def = nullptr;
 };
 
+// The names of one registration list, each bound to its handler for one
+// aspect. The handlers are bound once, when the table is made; the index is
+// the list's own, built at compile time.
 class Table {
 public:
     template <class Bind>
-    Table(std::span<const std::string_view> names, Bind bind) {
-        map_.reserve(names.size());
-        for (std::string_view n : names) map_.emplace(n, bind(n));
+    Table(const NameIndex& index, Bind bind) : index_(index), entries_(new Entry[index.size()]) {
+        for (std::size_t i = 0; i < index.size(); ++i) entries_[i] = bind(index.names()[i]);
     }
     // nullptr when no item of this table has that exact name.
     const Entry* find(std::string_view name) const {
-        auto it = map_.find(name);
-        return it == map_.end() ? nullptr : &it->second;
+        const int at = index_.find(name);
+        return at < 0 ? nullptr : &entries_[static_cast<std::size_t>(at)];
     }
-    std::size_t size() const { return map_.size(); }
+    std::size_t size() const { return index_.size(); }
 
 private:
-    std::unordered_map<std::string_view, Entry> map_;
+    const NameIndex& index_;
+    std::unique_ptr<Entry[]> entries_;
 };
 
 enum class Aspect {
@@ -59,7 +64,7 @@ enum class Aspect {
     Collections,
 };
 
-// The table of an aspect, built on first use.
+// The table of an aspect, its handlers bound on first use.
 const Table& table(Aspect aspect);
 
 }  // namespace zeb::shell

@@ -1,5 +1,6 @@
-// The items of the description, by kind, in registration order. The
-// dispatch tables hold the same names in the same order.
+// The items of the description, by kind, in registration order, each list
+// with its lookup index (built at compile time). The dispatch tables hold the
+// same names in the same order.
 #include "shell/names.h"
 
 namespace zeb::shell {
@@ -155,6 +156,20 @@ constexpr std::string_view kArrays[] = {
     "arrVarParams2SubIdx1", "transmitter_variables", "dynamic_variables", "loop_warning_variables",
 };
 
+#define ZEB_NAME_INDEX(list)                                                 \
+    static_assert(distinct(list), "a name occurs twice in " #list);          \
+    static_assert(distinctHashes(list), "two names tie in hash in " #list);  \
+    constexpr auto list##Slots = buildSlots(list);                           \
+    constexpr NameIndex list##Index{list, list##Slots};
+ZEB_NAME_INDEX(kVariables)
+ZEB_NAME_INDEX(kCommands)
+ZEB_NAME_INDEX(kCollections)
+ZEB_NAME_INDEX(kMenus)
+ZEB_NAME_INDEX(kMethods)
+ZEB_NAME_INDEX(kRelations)
+ZEB_NAME_INDEX(kArrays)
+#undef ZEB_NAME_INDEX
+
 }  // namespace
 
 std::span<const std::string_view> variableNames() { return kVariables; }
@@ -164,5 +179,13 @@ std::span<const std::string_view> menuNames() { return kMenus; }
 std::span<const std::string_view> methodNames() { return kMethods; }
 std::span<const std::string_view> relationNames() { return kRelations; }
 std::span<const std::string_view> arrayNames() { return kArrays; }
+
+const NameIndex& variableIndex() { return kVariablesIndex; }
+const NameIndex& commandIndex() { return kCommandsIndex; }
+const NameIndex& collectionIndex() { return kCollectionsIndex; }
+const NameIndex& menuIndex() { return kMenusIndex; }
+const NameIndex& methodIndex() { return kMethodsIndex; }
+const NameIndex& relationIndex() { return kRelationsIndex; }
+const NameIndex& arrayIndex() { return kArraysIndex; }
 
 }  // namespace zeb::shell

@@ -1,0 +1,126 @@
+#!/usr/bin/env python3
+"""Reads Google Benchmark's JSON output of zeb_bench and prints the figures:
+a table of medians and ratios, then one JSON line with the tracked ratios."""
+import json
+import statistics
+import subprocess
+import sys
+
+
+def medians(doc):
+    """name -> (cpu time in ns, counters), the median over repetitions."""
+    runs = {}
+    for b in doc["benchmarks"]:
+        if b.get("run_type") == "aggregate" or b.get("error_occurred"):
+            continue
+        name = b.get("run_name", b["name"])
+        scale = {"ns": 1, "us": 1e3, "ms": 1e6, "s": 1e9}[b.get("time_unit", "ns")]
+        runs.setdefault(name, []).append((b["cpu_time"] * scale, b))
+    out = {}
+    for name, rs in runs.items():
+        t = statistics.median(r[0] for r in rs)
+        out[name] = (t, rs[-1][1])
+    return out
+
+
+def ratio(a, b):
+    return round(a / b, 2) if a is not None and b else None
+
+
+def fmt_time(ns):
+    if ns is None:
+        return "-"
+    for unit, scale in (("s", 1e9), ("ms", 1e6), ("us", 1e3)):
+        if ns >= scale:
+            return f"{ns / scale:.3g} {unit}"
+    return f"{ns:.3g} ns"
+
+
+def sizes(library):
+    try:
+        text = subprocess.run(["size", library], capture_output=True, text=True, check=True).stdout
+        t, d, b = text.splitlines()[1].split()[:3]
+        return int(t), int(d), int(b)
+    except (OSError, subprocess.CalledProcessError, IndexError, ValueError):
+        return None
+
+
+def main():
+    doc = json.load(open(sys.argv[1]))
+    library = sys.argv[2] if len(sys.argv) > 2 else None
+    m = medians(doc)
+    t = {k: v[0] for k, v in m.items()}
+
+    def time(name):
+        return t.get(name)
+
+    rows = []
+    lookup_vs_linear = []
+    lookup_vs_compare = []
+    compare = time("CompareOneName")
+    for name in sorted(k for k in t if k.startswith("Lookup/")):
+        rest = name[len("Lookup/"):]
+        linear = time("Linear/" + rest)
+        r1 = ratio(linear, t[name])
+        r2 = ratio(t[name], compare)
+        if r1 is not None:
+            lookup_vs_linear.append(r1)
+        if r2 is not None:
+            lookup_vs_compare.append(r2)
+        rows.append((rest, fmt_time(t[name]), fmt_time(linear), r1, r2))
+
+    print("Name dispatch (median cpu time per lookup)")
+    print(f"  one name comparison: {fmt_time(compare)}")
+    print(f"  {'table/case':30} {'lookup':>10} {'linear':>10} {'linear/lookup':>14} {'lookup/compare':>15}")
+    for rest, a, b, r1, r2 in rows:
+        print(f"  {rest:30} {a:>10} {b:>10} {str(r1):>14} {str(r2):>15}")
+    last = ratio(time("Linear/VarAttrs/last"), time("Lookup/VarAttrs/last"))
+    print(f"  linear scan / lookup, last variable: {last} (target >= 10)")
+    print()
+
+    full = {}
+    print("Full pass of an export against the replay of its kernel calls")
+    for state in ("empty", "default"):
+        c = time(f"FullPass/Component/{state}")
+        r = time(f"FullPass/Replay/{state}")
+        full[state] = ratio(c, r)
+        pending = " (replay pending)" if r is None else ""
+        print(f"  {state:8} component {fmt_time(c):>10}  replay {fmt_time(r):>10}  ratio {full[state]}{pending}"
+              " (target <= 1.25)")
+    print()
+
+    startup = ratio(time("Startup/Component"), time("Startup/Floor"))
+    print("Start-up (load, classes, every Init...) against the 491 registrations made directly")
+    print(f"  component {fmt_time(time('Startup/Component')):>10}  floor {fmt_time(time('Startup/Floor')):>10}"
+          f"  ratio {startup} (target <= 1.5)")
+    print(f"  of which loading the library and creating its classes: {fmt_time(time('Startup/Load'))}")
+    print()
+
+    most = None
+    print("Heap allocations by the component's own code")
+    for state in ("empty", "default"):
+        e = next((v for k, v in m.items() if k.split("/iterations:")[0] == f"Allocations/{state}"), None)
+        if not e:
+            continue
+        c = e[1]
+        n = int(c.get("max_per_request", 0))
+        most = n if most is None else max(most, n)
+        print(f"  {state:8} most in one request {n}, total {int(c.get('total', 0))} over "
+              f"{int(c.get('requests', 0))} requests {e[1].get('label', '')}".rstrip())
+    s = sizes(library) if library else None
+    if s:
+        print(f"  library: text {s[0]} bytes, data {s[1]} bytes, bss {s[2]} bytes")
+    print()
+
+    figures = {
+        "lookup_vs_linear_min": min(lookup_vs_linear) if lookup_vs_linear else None,
+        "lookup_vs_compare_max": max(lookup_vs_compare) if lookup_vs_compare else None,
+        "full_pass_vs_floor": full,
+        "startup_vs_floor": startup,
+        "allocations_per_request_max": most,
+    }
+    print(json.dumps(figures))
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,135 @@
+// Exact lookup of a name in a constant list of names: an open-addressing hash
+// table built at compile time over the list. A lookup hashes the name once,
+// walks the slots from the hash's home slot until an empty one, and compares
+// the name itself only in a slot whose stored hash and length are equal, so a
+// known name costs one comparison and an unknown one almost always none. Matching is
+// exact: same length, same bytes, case-sensitive, no trimming.
+#pragma once
+
+#include <array>
+#include <bit>
+#include <cstdint>
+#include <cstring>
+#include <span>
+#include <string_view>
+#include <type_traits>
+
+namespace zeb::shell {
+
+namespace detail {
+
+// n (at most 8) bytes at p as a little-endian number.
+constexpr std::uint64_t loadBytes(const char* p, std::size_t n) {
+    std::uint64_t v = 0;
+    if (!std::is_constant_evaluated() && n == 8) {
+        std::memcpy(&v, p, 8);
+        if constexpr (std::endian::native == std::endian::big) v = __builtin_bswap64(v);
+        return v;
+    }
+    for (std::size_t k = 0; k < n; ++k) v |= std::uint64_t(static_cast<unsigned char>(p[k])) << (8 * k);
+    return v;
+}
+
+constexpr std::uint64_t mix(std::uint64_t h, std::uint64_t word) {
+    h = (h ^ word) * 0xff51afd7ed558ccdULL;
+    return h ^ (h >> 32);
+}
+
+}  // namespace detail
+
+// The hash of a name: its length and four words of eight bytes, at its start,
+// at one and two thirds of the rest, and at its end (overlapping in shorter
+// names; names under eight bytes byte by byte). The words are mixed
+// independently, so the hash costs about one multiply's latency. Names of
+// one list that share length and those bytes would tie; the lists are checked
+// to have no ties at all (distinctHashes), so a registered name is always
+// found with exactly one comparison.
+constexpr std::uint32_t nameHash(std::string_view s) {
+    const std::size_t n = s.size();
+    std::uint64_t h;
+    if (n < 8) {
+        h = (detail::loadBytes(s.data(), n) ^ n) * 0x9e3779b97f4a7c15ULL;
+    } else {
+        const std::size_t third = (n - 8) / 3;
+        const std::uint64_t w0 = detail::loadBytes(s.data(), 8);
+        const std::uint64_t w1 = detail::loadBytes(s.data() + third, 8);
+        const std::uint64_t w2 = detail::loadBytes(s.data() + 2 * third, 8);
+        const std::uint64_t w3 = detail::loadBytes(s.data() + n - 8, 8);
+        h = ((w0 ^ n) * 0x9e3779b97f4a7c15ULL) ^ ((w1 + n) * 0xc4ceb9fe1a85ec53ULL) ^
+            (w2 * 0xff51afd7ed558ccdULL) ^ ((w3 ^ (w3 >> 29)) * 0xbf58476d1ce4e5b9ULL);
+    }
+    return static_cast<std::uint32_t>(h ^ (h >> 32));
+}
+
+// A name with its hash, in the slot its hash leads to.
+struct NameSlot {
+    const char* data = nullptr;  // nullptr: empty
+    std::uint32_t hash = 0;
+    std::uint16_t size = 0;
+    std::uint16_t position = 0;  // position in the list
+};
+
+// At least four slots per name, a power of two: short walks.
+constexpr std::size_t slotsFor(std::size_t names) { return std::bit_ceil(names * 4 < 8 ? 8 : names * 4); }
+
+template <std::size_t N>
+constexpr std::array<NameSlot, slotsFor(N)> buildSlots(const std::string_view (&names)[N]) {
+    static_assert(N < 0xffff, "positions are 16-bit");
+    std::array<NameSlot, slotsFor(N)> slots{};
+    const std::size_t mask = slots.size() - 1;
+    for (std::size_t i = 0; i < N; ++i) {
+        const std::uint32_t h = nameHash(names[i]);
+        std::size_t at = h & mask;
+        while (slots[at].data != nullptr) at = (at + 1) & mask;
+        slots[at] = NameSlot{names[i].data(), h, static_cast<std::uint16_t>(names[i].size()),
+                             static_cast<std::uint16_t>(i)};
+    }
+    return slots;
+}
+
+// No two names of a list with the same hash.
+template <std::size_t N>
+constexpr bool distinctHashes(const std::string_view (&names)[N]) {
+    for (std::size_t i = 0; i < N; ++i)
+        for (std::size_t j = i + 1; j < N; ++j)
+            if (nameHash(names[i]) == nameHash(names[j])) return false;
+    return true;
+}
+
+// Names that occur twice would make the second unreachable: the lists are
+// checked when the index is built.
+template <std::size_t N>
+constexpr bool distinct(const std::string_view (&names)[N]) {
+    for (std::size_t i = 0; i < N; ++i)
+        for (std::size_t j = i + 1; j < N; ++j)
+            if (names[i] == names[j]) return false;
+    return true;
+}
+
+// A name list with its slots.
+class NameIndex {
+public:
+    template <std::size_t N, std::size_t S>
+    constexpr NameIndex(const std::string_view (&names)[N], const std::array<NameSlot, S>& slots)
+        : names_(names), slots_(slots.data()), mask_(static_cast<std::uint32_t>(S - 1)) {}
+
+    // The name's position in the list, or -1 when the list does not hold it.
+    int find(std::string_view name) const {
+        const std::uint32_t h = nameHash(name);
+        for (std::uint32_t at = h & mask_;; at = (at + 1) & mask_) {
+            const NameSlot& s = slots_[at];
+            if (s.data == nullptr) return -1;
+            if (s.hash == h && s.size == name.size() && std::memcmp(s.data, name.data(), name.size()) == 0)
+                return s.position;
+        }
+    }
+    std::span<const std::string_view> names() const { return names_; }
+    std::size_t size() const { return names_.size(); }
+
+private:
+    std::span<const std::string_view> names_;
+    const NameSlot* slots_;
+    std::uint32_t mask_;
+};
+
+}  // namespace zeb::shell

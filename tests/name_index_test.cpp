@@ -1,0 +1,75 @@
+// The compile-time name index behind the dispatch: every registered name is
+// found at its own position, and nothing that differs from a registered name
+// by one byte, by case, by a blank or by its length is found.
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <string>
+#include <string_view>
+
+#include "shell/dispatch.h"
+#include "shell/names.h"
+
+using namespace zeb;
+
+namespace {
+
+struct List {
+    const char* kind;
+    const shell::NameIndex& (*index)();
+};
+
+const List kLists[] = {
+    {"variables", shell::variableIndex}, {"commands", shell::commandIndex},   {"collections", shell::collectionIndex},
+    {"menus", shell::menuIndex},         {"methods", shell::methodIndex},     {"relations", shell::relationIndex},
+    {"arrays", shell::arrayIndex},
+};
+
+TEST(NameIndex, EveryNameAtItsPositionAndNoNearMiss) {
+    for (const List& l : kLists) {
+        SCOPED_TRACE(l.kind);
+        const shell::NameIndex& index = l.index();
+        for (std::size_t i = 0; i < index.size(); ++i) {
+            const std::string name(index.names()[i]);
+            SCOPED_TRACE(name);
+            EXPECT_EQ(index.find(name), static_cast<int>(i));
+            // A near miss finds nothing, unless it is itself a registered
+            // name (physical_signaling_code is physical_signaling_codes
+            // without its last letter): then it finds exactly that one.
+            auto findsOnlyItself = [&](const std::string& candidate) {
+                const int found = index.find(candidate);
+                return found < 0 || index.names()[static_cast<std::size_t>(found)] == candidate;
+            };
+            EXPECT_TRUE(findsOnlyItself(name + " "));
+            EXPECT_TRUE(findsOnlyItself(" " + name));
+            EXPECT_TRUE(findsOnlyItself(name + std::string(1, '\0')));
+            EXPECT_TRUE(findsOnlyItself(name.substr(0, name.size() - 1)));
+            EXPECT_TRUE(findsOnlyItself(name.substr(1)));
+            // Every single byte changed, wherever it is (the hash reads the
+            // name in words of eight bytes that overlap in short names).
+            for (std::size_t at = 0; at < name.size(); ++at) {
+                std::string changed = name;
+                const auto c = static_cast<unsigned char>(changed[at]);
+                changed[at] = std::isalpha(c) ? static_cast<char>(c ^ 0x20) : static_cast<char>(c + 1);
+                EXPECT_TRUE(findsOnlyItself(changed)) << changed;
+            }
+        }
+        EXPECT_EQ(index.find(""), -1);
+    }
+}
+
+TEST(NameIndex, TablesAnswerFromTheirOwnListOnly) {
+    EXPECT_NE(shell::table(shell::Aspect::VarAttrs).find("tag"), nullptr);
+    EXPECT_EQ(shell::table(shell::Aspect::VarAttrs).find("Tag"), nullptr);
+    EXPECT_EQ(shell::table(shell::Aspect::VarAttrs).find("SetOpMode"), nullptr);
+    EXPECT_NE(shell::table(shell::Aspect::MethodBody).find("SetOpMode"), nullptr);
+    EXPECT_EQ(shell::table(shell::Aspect::Collections).find("dynamic_variables"), nullptr);
+    EXPECT_NE(shell::table(shell::Aspect::Arrays).find("dynamic_variables"), nullptr);
+    // The last variable of the list, through the table.
+    const auto names = shell::variableNames();
+    const shell::Table& vars = shell::table(shell::Aspect::VarAttrs);
+    EXPECT_EQ(vars.size(), names.size());
+    EXPECT_EQ(vars.find(names.back()) - vars.find(names.front()), static_cast<std::ptrdiff_t>(names.size() - 1));
+}
+
+}  // namespace

@@ -114,7 +114,8 @@ void callRegistrationEntry(const std::filesystem::path& library, const char* ent
     HRESULT result = S_OK;
     RtClearErrorInfo();
     HRESULT hr = RtCallLibraryEntry(str(path), str(entry), &result);
-    if (failed(hr)) throw Failure(std::string("cannot call ") + entry + " of " + path + ": " + describe(takeError(hr)));
+    // The library could not be loaded or has no such entry point.
+    if (failed(hr)) throw LoadFailure(std::string("cannot call ") + entry + " of " + path + ": " + describe(takeError(hr)));
     if (failed(result)) throw Failure(std::string(entry) + " failed: " + describe(takeError(result)));
 }
 

@@ -101,7 +101,7 @@ HRESULT ModelHost::MethodContext(IUnknown*, Str name, IDDMethodContext** out) no
     *out = nullptr;
     if (!ctx_->run) return fail(E_UNEXPECTED, "Kernel.MethodContext", "no method is running");
     return guarded([&] {
-        Ptr<ref::MethodContext> context = makeObject<ref::MethodContext>(ctx_, ctx_->run, std::string(view(name)));
+        Ptr<ref::MethodContext> context = make<ref::MethodContext>(ctx_, ctx_->run, std::string(view(name)));
         *out = context.detach();
     });
 }
@@ -227,13 +227,13 @@ HRESULT Kernel::ResolveMethod(IDDItemRef* ref, IDDMethod** out) noexcept {
 ReferenceKernel::ReferenceKernel() {
     ctx_.values = &values_;
     classes_ = std::make_unique<ClassRegistration>(&ctx_);
-    items_ = makeObject<ItemTable>(&ctx_);
-    messages_ = makeObject<MessageList>(&ctx_);
-    host_ = makeObject<ModelHost>(&ctx_, items_.get(), messages_.get());
-    kernel_ = makeObject<Kernel>(&ctx_, this);
-    commandList_ = makeObject<ItemRefList>(&ctx_);
+    items_ = make<ItemTable>(&ctx_);
+    messages_ = make<MessageList>(&ctx_);
+    host_ = make<ModelHost>(&ctx_, items_.get(), messages_.get());
+    kernel_ = make<Kernel>(&ctx_, this);
+    commandList_ = make<ItemRefList>(&ctx_);
     commandList_->setLabelName("CommandList");
-    relationList_ = makeObject<ItemRefList>(&ctx_);
+    relationList_ = make<ItemRefList>(&ctx_);
     relationList_->setLabelName("RelationList");
 }
 

@@ -138,7 +138,7 @@ ZEB_ACTION_BUILTIN(SetSecondCodeAction)
 #undef ZEB_MASK_BUILTIN
 #undef ZEB_ACTION_BUILTIN
 
-HRESULT MethodContext::Acknowledge(Str text, const Variant&, std::int32_t* result) noexcept {
+HRESULT MethodContext::Acknowledge(Str text, const Variant& ids, std::int32_t* result) noexcept {
     return builtin([&] {
         note("Acknowledge", json::array({textArg(text), callValue(Var(ids))}));
         const std::string shownStep = "Acknowledge(" + quote(view(text)) + ")";
@@ -246,7 +246,7 @@ HRESULT MethodContext::SetFloatValue(double value, double* result) noexcept {
     });
 }
 
-HRESULT MethodContext::PromptValue(Str prompt, const Variant&, Str variableName, std::int32_t* result) noexcept {
+HRESULT MethodContext::PromptValue(Str prompt, const Variant& ids, Str variableName, std::int32_t* result) noexcept {
     return builtin([&] {
         std::string name = variable(variableName, "PromptValue");
         note("PromptValue", json::array({textArg(prompt), callValue(Var(ids)), name}));

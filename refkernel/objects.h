@@ -747,9 +747,9 @@ private:
 Ptr<IUnknown> makeKernelObject(Context* ctx, const Guid& clsid);
 
 // Creates one of our objects directly (kernel side).
-template <class T>
-Ptr<T> make(Context* ctx) {
-    Ptr<T> obj = makeObject<T>(ctx);
+template <class T, class... Args>
+Ptr<T> make(Context* ctx, Args&&... args) {
+    Ptr<T> obj = makeObject<T>(ctx, std::forward<Args>(args)...);
     IUnknown* id = obj->primary();
     own::add(id, obj.get(), own::typeKey<T>(), obj.get());
     obj->setIdentity(id);

@@ -24,9 +24,10 @@ protected:
     }
     fs::path registry() const { return dir_ / "registry.json"; }
 
-    // One line on stderr holding every part, nothing on stdout, exit 1.
-    void expectFailure(const Result& r, const std::vector<std::string>& parts) {
-        EXPECT_EQ(r.exit, 1) << r.err;
+    // One line on stderr holding every part, nothing on stdout, and the exit
+    // code (1: the command failed, 3: the component could not be loaded).
+    void expectFailure(const Result& r, const std::vector<std::string>& parts, int exit = 1) {
+        EXPECT_EQ(r.exit, exit) << r.err;
         EXPECT_EQ(r.out, "");
         EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
         for (const auto& part : parts) EXPECT_NE(r.err.find(part), std::string::npos) << part << " in: " << r.err;
@@ -102,9 +103,9 @@ TEST_F(DdhostRegistry, DamagedComponentLibraryIsRefused) {
     const fs::path text = file("libtext.so", "no library\n");
     for (const auto& [library, reason] : {std::pair{cut, "truncated"}, std::pair{text, "not an ELF file"}}) {
         SCOPED_TRACE(library.string());
-        expectFailure(run({"export", "--component", library.string()}), {library.string(), reason});
-        expectFailure(run({"identity", "--component", library.string()}), {library.string()});
-        expectFailure(run({"register", library.string()}), {library.string(), reason});
+        expectFailure(run({"export", "--component", library.string()}), {library.string(), reason}, 3);
+        expectFailure(run({"identity", "--component", library.string()}), {library.string()}, 3);
+        expectFailure(run({"register", library.string()}), {library.string(), reason}, 3);
     }
     EXPECT_FALSE(fs::exists(registry()));
 }

@@ -532,7 +532,7 @@ protected:
         Outcome o;
         Session session(Source{ZEB_COMPONENT_PATH});
         StateOptions state;
-        state.sets = c.sets;
+        for (const auto& s : c.sets) state.set(s);
         session.load(state);
         DeviceOptions device;
         device.responds = c.respond;

@@ -187,6 +187,9 @@ struct Direct {
             writeValidity(call);
         else
             writeAttrs(call, def);
+        // The engine ran outside any request of the kernel: what it held while
+        // the kernel answered a nested request (an array) was the test's own.
+        if (ref::Layer* layer = d.kernel.layer()) layer->clearLeaks();
     }
     json exported() const { return ref::jsonOf(obj.get()); }
     std::vector<std::string> lines(const std::string& var) const { return normalized(d.lines(), freeReads(var)); }
@@ -805,7 +808,8 @@ TEST(VariableValidity, ComparisonsReadTheValueAnewAndTreatEmptyAndNull) {
     };
     for (const Case& c : cases) {
         Loaded d{{"STATERELOUTPASSIGN", c.value}};
-        Reader r(d.kernel.kernel());
+        Ptr<IDDKernel> k = d.kernel.useLayer().wrap(d.kernel.kernel());  // as handed to the component
+        Reader r(k.get());
         Var v = c.op == Eq   ? r.eq("STATERELOUTPASSIGN", c.constant)
                 : c.op == Ne ? r.ne("STATERELOUTPASSIGN", c.constant)
                 : c.op == Ge ? r.ge("STATERELOUTPASSIGN", c.constant)
@@ -816,7 +820,8 @@ TEST(VariableValidity, ComparisonsReadTheValueAnewAndTreatEmptyAndNull) {
 
     // Null combined: Or with a true side holds, And never does.
     Loaded d{{"STATERELOUTPASSIGN", Var::null()}, {"HMISTATELOCKING", Var::i2(3)}};
-    Reader r(d.kernel.kernel());
+    Ptr<IDDKernel> k = d.kernel.useLayer().wrap(d.kernel.kernel());  // as handed to the component
+    Reader r(k.get());
     EXPECT_TRUE(holds(any({r.eq("STATERELOUTPASSIGN", 1), r.eq("HMISTATELOCKING", 3)})));
     EXPECT_FALSE(holds(any({r.eq("STATERELOUTPASSIGN", 1), r.eq("HMISTATELOCKING", 2)})));
     EXPECT_FALSE(holds(all({r.eq("HMISTATELOCKING", 3), r.ne("STATERELOUTPASSIGN", 1)})));

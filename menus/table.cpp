@@ -36,8 +36,8 @@ constexpr arrays::ElementMember kOnlinePv2{"dynamic_variables", 2, "DIGITAL_VALU
 // The group selection is offered only while none of the three hardware block
 // table entries holds 255; all three are read.
 bool hardwareBlocksKnown(vars::Reader& r) {
-    return vars::holds(vars::all(
-        {r.ne("HWBLOCKTABLEENTRY2", 255), r.ne("HWBLOCKTABLEENTRY3", 255), r.ne("HWBLOCKTABLEENTRY4", 255)}));
+    return vars::holds(vars::all(vars::AllOf() << r.ne("HWBLOCKTABLEENTRY2", 255) << r.ne("HWBLOCKTABLEENTRY3", 255)
+                                                << r.ne("HWBLOCKTABLEENTRY4", 255)));
 }
 
 // ---- Entry builders ---------------------------------------------------------

@@ -822,14 +822,14 @@ TEST(VariableValidity, ComparisonsReadTheValueAnewAndTreatEmptyAndNull) {
     Loaded d{{"STATERELOUTPASSIGN", Var::null()}, {"HMISTATELOCKING", Var::i2(3)}};
     Ptr<IDDKernel> k = d.kernel.useLayer().wrap(d.kernel.kernel());  // as handed to the component
     Reader r(k.get());
-    EXPECT_TRUE(holds(any({r.eq("STATERELOUTPASSIGN", 1), r.eq("HMISTATELOCKING", 3)})));
-    EXPECT_FALSE(holds(any({r.eq("STATERELOUTPASSIGN", 1), r.eq("HMISTATELOCKING", 2)})));
-    EXPECT_FALSE(holds(all({r.eq("HMISTATELOCKING", 3), r.ne("STATERELOUTPASSIGN", 1)})));
+    EXPECT_TRUE(holds(any(AnyOf() << r.eq("STATERELOUTPASSIGN", 1) << r.eq("HMISTATELOCKING", 3))));
+    EXPECT_FALSE(holds(any(AnyOf() << r.eq("STATERELOUTPASSIGN", 1) << r.eq("HMISTATELOCKING", 2))));
+    EXPECT_FALSE(holds(all(AllOf() << r.eq("HMISTATELOCKING", 3) << r.ne("STATERELOUTPASSIGN", 1))));
     // The range rule of the relay output: 6 to 17 inclusive, the variable read twice.
     for (auto [value, inside] : std::vector<std::pair<int, bool>>{{5, false}, {6, true}, {17, true}, {18, false}}) {
         d.set("STATERELOUTPASSIGN", Var::i2(static_cast<std::int16_t>(value)));
         d.kernel.recorder().clear();
-        EXPECT_EQ(holds(all({r.ge("STATERELOUTPASSIGN", 6), r.le("STATERELOUTPASSIGN", 17)})), inside) << value;
+        EXPECT_EQ(holds(all(AllOf() << r.ge("STATERELOUTPASSIGN", 6) << r.le("STATERELOUTPASSIGN", 17))), inside) << value;
         EXPECT_EQ(countOf(d.lines(), ".ResolveVariable("), 2);
     }
 }

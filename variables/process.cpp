@@ -32,7 +32,7 @@ bool setValueInDensityWindow(Reader& r) {
     Var upper = atMost(set, r.times(kDensity, 1.1));
     set = r.value(kSetValue);
     Var lower = atLeast(set, r.times(kDensity, 0.9));
-    return holds(all({upper, lower}));
+    return holds(all(AllOf() << upper << lower));
 }
 
 bool fluidMeasured(Reader& r) { return holds(r.eq("PROCPARAMEASUREFLUID", 1)); }

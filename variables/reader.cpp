@@ -25,24 +25,4 @@ Var Reader::le(std::string_view name, std::int16_t v) {
     return toVar(equal(x, Var::i2(v)));
 }
 
-Var all(std::initializer_list<Var> terms) {
-    Var acc;
-    bool first = true;
-    for (const Var& t : terms) {
-        acc = first ? t : varAnd(acc, t);
-        first = false;
-    }
-    return acc;
-}
-
-Var any(std::initializer_list<Var> terms) {
-    Var acc;
-    bool first = true;
-    for (const Var& t : terms) {
-        acc = first ? t : varOr(acc, t);
-        first = false;
-    }
-    return acc;
-}
-
 }  // namespace zeb::vars

@@ -32,9 +32,29 @@ private:
     IDDKernel* kernel_;
 };
 
-// And/Or over values, every operand already evaluated.
-Var all(std::initializer_list<Var> terms);
-Var any(std::initializer_list<Var> terms);
+// And/Or over values read in order: all(AllOf() << a << b). Each operand is
+// read, left to right, and folded in at once; a read that fails part-way
+// leaves nothing half-built behind (an initializer list of values did).
+struct AllOf {
+    Var acc;
+    bool first = true;
+    AllOf& operator<<(const Var& v) {
+        acc = first ? v : varAnd(acc, v);
+        first = false;
+        return *this;
+    }
+};
+struct AnyOf {
+    Var acc;
+    bool first = true;
+    AnyOf& operator<<(const Var& v) {
+        acc = first ? v : varOr(acc, v);
+        first = false;
+        return *this;
+    }
+};
+inline Var all(const AllOf& terms) { return terms.acc; }
+inline Var any(const AnyOf& terms) { return terms.acc; }
 inline bool holds(const Var& v) { return isTrue(v); }
 
 }  // namespace zeb::vars

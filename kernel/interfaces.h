@@ -478,6 +478,18 @@ struct IDDDataModel : IUnknown {
     virtual HRESULT ZEB_CALL ComputeVarValidity(IDDKernel* kernel, IDDModelHost* model, Str name, IUnknown** obj, Bool16* valid) noexcept = 0;
 };
 
+// The Init… members of IDDDataModel, in the order a kernel calls them once
+// the data model is created: X(Member) for each.
+#define ZEB_DATA_MODEL_INITS(X) \
+    X(InitVariables)            \
+    X(InitCommands)             \
+    X(InitCollections)          \
+    X(InitMenus)                \
+    X(InitEditDisplays)         \
+    X(InitMethods)              \
+    X(InitRelations)            \
+    X(InitArrays)
+
 // The component's identity (class KernelInformation): names, version,
 // folder, icons and the menus behind the kernel's standard menu commands.
 struct IKernelInformation : IUnknown {

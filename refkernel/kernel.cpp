@@ -252,14 +252,9 @@ void ReferenceKernel::registerAll() {
     IDDItemRefList* c = commandList_.get();
     IDDItemRefList* r = relationList_.get();
     ActiveContext active(&ctx_);
-    ck(model()->InitVariables(h, c, r));
-    ck(model()->InitCommands(h, c, r));
-    ck(model()->InitCollections(h, c, r));
-    ck(model()->InitMenus(h, c, r));
-    ck(model()->InitEditDisplays(h, c, r));
-    ck(model()->InitMethods(h, c, r));
-    ck(model()->InitRelations(h, c, r));
-    ck(model()->InitArrays(h, c, r));
+#define ZEB_CALL_INIT(Member) ck(model()->Member(h, c, r));
+    ZEB_DATA_MODEL_INITS(ZEB_CALL_INIT)
+#undef ZEB_CALL_INIT
 }
 
 void ReferenceKernel::loadVariables() {

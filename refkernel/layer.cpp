@@ -213,14 +213,7 @@ public:
     HRESULT ZEB_CALL Member(IDDModelHost* h, IDDItemRefList* c, IDDItemRefList* r) noexcept override {    \
         return init(&IDDDataModel::Member, #Member, h, c, r);                                           \
     }
-    ZEB_INIT(InitVariables)
-    ZEB_INIT(InitCommands)
-    ZEB_INIT(InitCollections)
-    ZEB_INIT(InitMenus)
-    ZEB_INIT(InitEditDisplays)
-    ZEB_INIT(InitMethods)
-    ZEB_INIT(InitRelations)
-    ZEB_INIT(InitArrays)
+    ZEB_DATA_MODEL_INITS(ZEB_INIT)
 #undef ZEB_INIT
 
 #define ZEB_COMPUTE(Member, kind)                                                                        \

@@ -91,14 +91,7 @@ public:
     HRESULT ZEB_CALL Member(IDDModelHost* h, IDDItemRefList* c, IDDItemRefList* r) noexcept override { \
         return answer(Aspect::Init, {h, c, r}, [](const Event&) {});                                   \
     }
-    ZEB_INIT(InitVariables)
-    ZEB_INIT(InitCommands)
-    ZEB_INIT(InitCollections)
-    ZEB_INIT(InitMenus)
-    ZEB_INIT(InitEditDisplays)
-    ZEB_INIT(InitMethods)
-    ZEB_INIT(InitRelations)
-    ZEB_INIT(InitArrays)
+    ZEB_DATA_MODEL_INITS(ZEB_INIT)
 #undef ZEB_INIT
 
 #define ZEB_COMPUTE(Member)                                                                          \
@@ -187,12 +180,9 @@ std::vector<Outcome> Recording::replay(ReferenceKernel& kernel) const {
                     IDDItemRefList* c = &kernel.commandList();
                     IDDItemRefList* rl = &kernel.relationList();
                     using Init = HRESULT (ZEB_CALL IDDDataModel::*)(IDDModelHost*, IDDItemRefList*, IDDItemRefList*) noexcept;
-                    static const std::pair<const char*, Init> inits[] = {
-                        {"InitVariables", &IDDDataModel::InitVariables},     {"InitCommands", &IDDDataModel::InitCommands},
-                        {"InitCollections", &IDDDataModel::InitCollections}, {"InitMenus", &IDDDataModel::InitMenus},
-                        {"InitEditDisplays", &IDDDataModel::InitEditDisplays}, {"InitMethods", &IDDDataModel::InitMethods},
-                        {"InitRelations", &IDDDataModel::InitRelations},     {"InitArrays", &IDDDataModel::InitArrays},
-                    };
+#define ZEB_INIT_ENTRY(Member) {#Member, &IDDDataModel::Member},
+                    static const std::pair<const char*, Init> inits[] = {ZEB_DATA_MODEL_INITS(ZEB_INIT_ENTRY)};
+#undef ZEB_INIT_ENTRY
                     for (auto& [n, fn] : inits)
                         if (name == n) o.hr = (m->*fn)(h, c, rl);
                     if (failed(o.hr)) o.error = takeError(o.hr);

@@ -105,6 +105,7 @@ struct Bench {
             user = std::make_unique<ref::ScriptedUser>(std::deque<std::string>(dialogs.answers.begin(), dialogs.answers.end()),
                                                        dialogs.abort_at);
         options.user = user.get();
+        link->setUser(user.get());
         options.link = link.get();
         options.transcript = &transcript;
         options.language = dialogs.language;

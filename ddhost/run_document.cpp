@@ -24,6 +24,7 @@ std::string runDocument(const std::string& method, const std::string& language, 
     for (const ref::MethodCall& c : run.calls) {
         ordered call{{"method", c.method}, {"in_abort", c.inAbort}, {"builtin", c.builtin}, {"args", ordered(c.args)}};
         if (c.result) call["result"] = ordered(*c.result);
+        if (!c.actionOf.empty()) call["action_of"] = c.actionOf;
         calls.push_back(std::move(call));
     }
 

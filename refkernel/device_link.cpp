@@ -1,5 +1,6 @@
 #include "refkernel/device_link.h"
 
+#include "refkernel/edit.h"
 #include "refkernel/user.h"
 
 namespace zeb::ref {
@@ -141,10 +142,12 @@ device::Reply DeviceLink::exchange(std::int16_t number, std::int16_t transaction
     device::Reply reply = device_.handle(request);
 
     std::string back = "<-";
+    std::vector<std::string> stored;
     for (std::size_t i = 0; i < reply.values.size() && i < t->reply.size(); ++i) {
         const device::Field& f = t->reply[i];
         if (f.constant || f.name.empty()) continue;
         kernel_.values().set(f.name, reply.values[i]);
+        stored.push_back(f.name);
         back += " " + f.name + "=" + showValue(f.name, reply.values[i]);
         if (onStore_) onStore_(f.name);
     }
@@ -155,6 +158,18 @@ device::Reply DeviceLink::exchange(std::int16_t number, std::int16_t transaction
     if (code == 0 && c.operation == 1)
         for (const auto& f : t->request)
             if (!f.constant && !f.name.empty()) written_.insert(f.name);
+    // Every read value is followed by its post-read actions. An action that
+    // itself talks to the device does not start further read actions.
+    if (!inReadActions_) {
+        inReadActions_ = true;
+        try {
+            for (const std::string& name : stored) runPostReadActions(kernel_, *this, name, user_);
+        } catch (...) {
+            inReadActions_ = false;
+            throw;
+        }
+        inReadActions_ = false;
+    }
     return reply;
 }
 

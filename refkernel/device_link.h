@@ -15,6 +15,8 @@
 
 namespace zeb::ref {
 
+class UserInterface;
+
 // A command's layout as the component describes it now.
 device::CommandLayout commandLayout(ReferenceKernel& kernel, const std::string& command);
 
@@ -43,7 +45,13 @@ public:
     void setLanguage(std::string lang) { language_ = std::move(lang); }
     const std::string& language() const { return language_; }
     // Called for every variable that a reply stored.
-    void setStoreHook(std::function<void(const std::string&)> hook) { onStore_ = std::move(hook); }
+    using StoreHook = std::function<void(const std::string&)>;
+    void setStoreHook(StoreHook hook) { onStore_ = std::move(hook); }
+    const StoreHook& storeHook() const { return onStore_; }
+    // Who answers the dialogs of the post-read actions that run after every
+    // reply (for each variable the reply stored, in reply order).
+    void setUser(UserInterface* user) { user_ = user; }
+    UserInterface* user() const { return user_; }
 
     ReferenceKernel& kernel() { return kernel_; }
     device::Device& device() { return device_; }
@@ -55,8 +63,10 @@ private:
     Transcript* transcript_;
     std::map<std::int16_t, std::string> names_;
     std::set<std::string> written_;
-    std::function<void(const std::string&)> onStore_;
+    StoreHook onStore_;
     std::string language_ = "en";
+    UserInterface* user_ = nullptr;
+    bool inReadActions_ = false;
 };
 
 }  // namespace zeb::ref

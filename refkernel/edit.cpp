@@ -107,6 +107,17 @@ bool runAll(ReferenceKernel& kernel, const std::vector<std::string>& methods, co
 
 }  // namespace
 
+void runPostReadActions(ReferenceKernel& kernel, DeviceLink& link, const std::string& variable, UserInterface* user) {
+    if (!kernel.items().find(RefKey{variable, kKindVariable})) return;
+    RunOptions options;
+    options.user = user;
+    options.link = &link;
+    options.transcript = link.transcript();
+    options.language = link.language();
+    options.actionVariable = variable;
+    runAll(kernel, methodsOf(attributes(kernel, variable), "post_read_actions"), options, ("post-read actions of " + variable).c_str());
+}
+
 bool transferVariable(ReferenceKernel& kernel, DeviceLink& link, const std::string& variable, bool write) {
     Transcript* t = link.transcript();
     const std::int32_t operation = write ? 1 : 0;
@@ -207,9 +218,6 @@ void editVariable(ReferenceKernel& kernel, const std::string& variable, const st
             if (t) t->line("read " + update + ":");
             Nested u(t);
             transferVariable(kernel, link, update, false);
-            RunOptions readActions = options;
-            readActions.actionVariable = update;
-            runAll(kernel, methodsOf(attributes(kernel, update), "post_read_actions"), readActions, "post-read actions");
         }
     }
 

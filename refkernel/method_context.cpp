@@ -53,7 +53,8 @@ MethodContext::MethodContext(Context* ctx, MethodRun* run, std::string method)
 }
 
 std::size_t MethodContext::note(const char* builtin, json args, std::optional<json> result) {
-    return run_->note(MethodCall{method_, inAbort_, builtin, std::move(args), std::move(result)});
+    return run_->note(
+        MethodCall{method_, inAbort_, builtin, std::move(args), std::move(result), run_->options().actionVariable});
 }
 
 json MethodContext::shown(const std::string& variable, const Var& value) const {

@@ -23,12 +23,6 @@ json callValue(const Var& v) {
     return shortest;
 }
 
-json MethodCall::toJson() const {
-    json out{{"method", method}, {"in_abort", inAbort}, {"builtin", builtin}, {"args", args}};
-    if (result) out["result"] = *result;
-    return out;
-}
-
 void MethodRun::assign(const std::string& variable, Var value) {
     Values& values = kernel_.values();
     if (!journal_.count(variable)) {
@@ -89,7 +83,14 @@ RunResult runMethod(ReferenceKernel& kernel, const std::string& method, const Ru
     // variable that a reply stored) belongs to the outer run's calls too.
     MethodRun* outer = kernel.context()->run;
     Restore<MethodRun*> active(kernel.context()->run, &run);
-    if (options.link) options.link->setStoreHook([&run](const std::string& name) { run.confirmed(name); });
+    // A method may run inside another's reply (a post-read action): the outer
+    // run's hook comes back when this one ends.
+    DeviceLink::StoreHook outerHook = options.link ? options.link->storeHook() : DeviceLink::StoreHook{};
+    UserInterface* outerUser = options.link ? options.link->user() : nullptr;
+    if (options.link) {
+        options.link->setStoreHook([&run](const std::string& name) { run.confirmed(name); });
+        options.link->setUser(options.user);
+    }
 
     Transcript* t = options.transcript;
     if (t) t->line("method " + method + (options.inAbort ? " (as an abort method)" : ""));
@@ -104,7 +105,10 @@ RunResult runMethod(ReferenceKernel& kernel, const std::string& method, const Ru
         if (failed(result.hr)) result.error = takeError(result.hr);
         run.finish();
     }
-    if (options.link) options.link->setStoreHook({});
+    if (options.link) {
+        options.link->setStoreHook(outerHook);
+        options.link->setUser(outerUser);
+    }
     result.aborted = run.aborted();
     result.calls = run.takeCalls();
     if (outer)

@@ -34,7 +34,7 @@ struct MethodCall {
     std::string builtin;
     json args = json::array();  // as passed: texts, numbers, lists of keys
     std::optional<json> result;  // where the body uses the result
-    json toJson() const;
+    std::string actionOf;  // the variable whose read or write action the body runs, if any
 };
 
 // Shown instead of a value of an access code.

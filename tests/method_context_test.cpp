@@ -26,9 +26,13 @@ constexpr const char* kNote = "NOTE-Loop may be returned to automatic control";
 TEST(MethodFrame, ContextIsAskedWithTheMethodsObjectAndLocalsAreBoundByReference) {
     Bench b({{"CURROUTPADJSEL", Var::i2(0)}}, {{"CURROUTPADJVAL", Var::r4(4.0f)}});
     ASSERT_EQ(b.run("TrimmCurrOutp1").hr, S_OK);
+    // The second body is header_status_update, which the kernel runs after
+    // the reply that stored device_status.
     const Lines context = b.f.lines(".MethodContext(");
-    ASSERT_EQ(context.size(), 1u);
+    ASSERT_EQ(context.size(), 2u);
     EXPECT_NE(context[0].find(".MethodContext(Method(TrimmCurrOutp1), \"TrimmCurrOutp1\")"), std::string::npos) << context[0];
+    EXPECT_NE(context[1].find(".MethodContext(Method(header_status_update), \"header_status_update\")"), std::string::npos)
+        << context[1];
     Lines keyed;
     for (const auto& l : b.f.lines(".Add(")) if (l.rfind("KeyedCollection#", 0) == 0) keyed.push_back(l.substr(l.find(".Add(") + 5));
     ASSERT_EQ(keyed.size(), 5u);

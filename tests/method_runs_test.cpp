@@ -82,6 +82,7 @@ struct RunCase {
     bool inAbort = false;
     const char* actionOf = "";
     const char* lang = "en";
+    bool actions = false;  // also compare what the kernel's post-read actions of device_status did after each reply
     Lines only = {};   // the builtins compared below; empty: every call
     Lines calls = {};  // expected, in order (queries() stands for several)
     Lines sends = {};
@@ -472,6 +473,26 @@ const RunCase kRuns[] = {
      .sends = {"38"}, .values = R"({"response_code": 16})", .aborted = true},
 
     // ---- the header status ------------------------------------------------------------------
+    // The kernel runs header_status_update (the post-read action of device_status)
+    // after every reply, inside the run that sent the command.
+    {.what = "after the reply that cleared bit 6: System OK",
+     .method = "__ZEB__ResetCCFMethod", .sets = {"header_status=1", "header_state=1"}, .device = R"({"device_status": 64})",
+     .actions = true, .only = {"Send", "StatusValue", "AssignInteger", "AssignVariable", "SaveValues", "QueryAbort"},
+     .calls = {"__ZEB__ResetCCFMethod: Send(38, \"status\") -> [0,0,0]",
+               "header_status_update: StatusValue(\"device_status\") -> 0",
+               "header_status_update: AssignInteger(\"header_state\", 0)",
+               "header_status_update: StatusValue(\"__ZEB__LASTCOMMUNICATIONSTATUS\") -> 0",
+               "header_status_update: AssignVariable(\"header_status\", \"header_state\")", "header_status_update: SaveValues()",
+               "__ZEB__ResetCCFMethod: QueryAbort() -> false"},
+     .sends = {"38"}, .values = R"({"header_state": 0, "header_status": 0, "response_code": 0})"},
+    {.what = "after a reply with another bit than bit 6: errors, and the action's calls belong to the outer run",
+     .method = "reset_config_change_flag", .device = R"({"device_status": 65})", .actions = true,
+     .calls = {"reset_config_change_flag: MethodContext()", "reset_config_change_flag: SendCommand(38)",
+               "header_status_update: MethodContext()", "header_status_update: StatusValue(\"device_status\") -> 1",
+               "header_status_update: AssignInteger(\"header_state\", 0)", "header_status_update: AssignInteger(\"header_state\", 1)",
+               "header_status_update: AssignVariable(\"header_status\", \"header_state\")", "header_status_update: SaveValues()",
+               "reset_config_change_flag: QueryAbort() -> false"},
+     .sends = {"38"}, .values = R"({"device_status": 1, "header_state": 1, "header_status": 1, "response_code": 0})"},
     {.what = "status 0, last communication 0: System OK",
      .method = "header_status_update", .sets = {"device_status=0", "__ZEB__LASTCOMMUNICATIONSTATUS=0", "header_status=9"},
      .calls = {"header_status_update: MethodContext()", "header_status_update: StatusValue(\"device_status\") -> 0",
@@ -576,7 +597,22 @@ protected:
         EXPECT_EQ(doc.value("method", ""), c.method);
         EXPECT_EQ(doc.value("lang", ""), c.lang);
         EXPECT_EQ(doc.value("aborted", !c.aborted), c.aborted);
-        const json calls = doc.value("calls", json::array());
+        // Every reply stores device_status, after which the kernel runs its
+        // post-read action header_status_update. Rows that are not about it
+        // leave out its calls and the values only it assigned.
+        json calls = json::array();
+        std::set<std::string> assignedByActions, assignedByRun;
+        for (const auto& call : doc.value("calls", json::array())) {
+            const bool action = call.value("action_of", "") == "device_status";
+            const std::string b = call.value("builtin", "");
+            if (b.rfind("Assign", 0) == 0 || b == "PutInteger")
+                (action ? assignedByActions : assignedByRun).insert(call["args"][0].get<std::string>());
+            if (!action || c.actions) calls.push_back(call);
+        }
+        json values = doc.value("values", json::object());
+        if (!c.actions)
+            for (const auto& name : assignedByActions)
+                if (!assignedByRun.count(name)) values.erase(name);
         Lines got;
         for (const auto& call : calls)
             if (c.only.empty() || std::find(c.only.begin(), c.only.end(), call.value("builtin", "")) != c.only.end())
@@ -584,7 +620,7 @@ protected:
         EXPECT_EQ(got, expand(c.calls));
         EXPECT_EQ(sendsOf(calls), c.sends);
         if (c.values) {
-            EXPECT_EQ(doc.value("values", json()), json::parse(c.values)) << doc["values"].dump();
+            EXPECT_EQ(values, json::parse(c.values)) << values.dump();
         }
         const json onDevice = json::parse(c.onDevice);
         for (auto& [name, v] : onDevice.items()) EXPECT_EQ(o.device.value(name, json()), v) << name << " on the device";
@@ -622,10 +658,15 @@ TEST_F(MethodRuns, FromTheCommandLine) {
 
     json reset = exported({"run", "__ZEB__ResetCCFMethod", "--format", "json", "--respond", "38=7", "--lang", "de"});
     EXPECT_EQ(reset.value("lang", ""), "de");
-    EXPECT_EQ(reset["values"], json({{"response_code", 7}}));
-    bool shown = false;
-    for (const auto& c : reset["calls"]) shown |= c["builtin"] == "DisplayResponseStatus" && c["args"] == json::array({38, 7});
+    // header_status_update ran after the reply, as the post-read action of device_status.
+    EXPECT_EQ(reset["values"], json({{"header_state", 0}, {"header_status", 0}, {"response_code", 7}}));
+    bool shown = false, action = false;
+    for (const auto& c : reset["calls"]) {
+        shown |= c["builtin"] == "DisplayResponseStatus" && c["args"] == json::array({38, 7});
+        action |= c.value("method", "") == "header_status_update" && c.value("action_of", "") == "device_status";
+    }
     EXPECT_TRUE(shown) << reset.dump();
+    EXPECT_TRUE(action) << reset.dump();
 
     test::Result text = run({"run", "__ZEB__ResetCCFMethod", "--respond", "38=7"});
     EXPECT_EQ(text.exit, 0) << text.err;

@@ -10,14 +10,14 @@
 
 namespace zeb::ref {
 
+// Runs the post-read actions of a variable that a reply just stored, with the
+// link's transcript and language; dialogs go to `user`.
+void runPostReadActions(ReferenceKernel& kernel, DeviceLink& link, const std::string& variable, UserInterface* user);
+
 // Writes (operation 1) or reads (operation 0) one variable with the first
 // command whose request (or reply) carries it: directly, or as the array
 // element that an index field selects; the kernel then sets the index
 // variable first. False when no command carries it.
-// Runs the post-read actions of a variable just read, with the link's
-// transcript and language; dialogs go to `user`.
-void runPostReadActions(ReferenceKernel& kernel, DeviceLink& link, const std::string& variable, UserInterface* user);
-
 bool transferVariable(ReferenceKernel& kernel, DeviceLink& link, const std::string& variable, bool write);
 
 // Runs the road of an edit of `variable` to the value given as text (a

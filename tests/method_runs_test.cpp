@@ -86,7 +86,7 @@ struct RunCase {
     Lines only = {};   // the builtins compared below; empty: every call
     Lines calls = {};  // expected, in order (queries() stands for several)
     Lines sends = {};
-    const char* values = "{}";    // the run's "values", exactly (nullptr: not compared)
+    const char* values = "{}";    // the run's "values", exactly
     const char* onDevice = "{}";  // these values in the device's image afterwards
     bool aborted = false;
     const char* error = nullptr;  // the run fails with a message containing this
@@ -404,7 +404,9 @@ const RunCase kRuns[] = {
                "SetOpMode: SetSecondCodeAction(0)", "SetOpMode: SetSecondStatusMask(255, 0)"},
      .sends = {"174:1667", "174:869", "174:871", "174:8295", "174:4964", "174:8292", "174:9838",
                "175:1666", "175:1667", "175:1892", "175:1893", "175:1894", "175:4964", "175:8292", "175:9838"},
-     .values = nullptr,
+     .values = R"({"HMIASSIGNLINE": 3, "HMIASSIGNLINE2": 12, "PROCPARAASSIGNLOWFLOW": 2, "PROCPARAEPD": 1, "STATERELOUTPASSIGN": 8, "SUPERVISIONSIMMEASVAR": 2,
+                  "SYSUNITVOL": 3, "TOTASSIGN": 2, "TOTUNITVOL": 3, "device_status": 64, "dummy_unit": 250, "response_code": 0,
+                  "varIdx11": 9838})",
      .onDevice = R"({"HMIASSIGNLINE": 3, "HMIASSIGNLINE2": 12, "TOTASSIGN": 2, "TOTUNITVOL": 3, "STATERELOUTPASSIGN": 8,
                      "PROCPARAASSIGNLOWFLOW": 2, "SUPERVISIONSIMMEASVAR": 2, "FREQOUTPASSIGN": 2, "PULSEOUTPASSIGN": 2})"},
     {.what = "mass flow with both output blocks fitted: ten writes",
@@ -419,7 +421,8 @@ const RunCase kRuns[] = {
                "SetOpMode: IntegerValue(\"HWBLOCKTABLEENTRY2\") -> 68", "SetOpMode: IntegerValue(\"HWBLOCKTABLEENTRY3\") -> 72"},
      .sends = {"174:1667", "174:869", "174:871", "174:8295", "174:4964", "174:8292", "174:9838", "175:1666", "175:1667",
                "175:1892", "175:1893", "175:1894", "175:3941", "175:3960", "175:4964", "175:8292", "175:9838"},
-     .values = nullptr,
+     .values = R"({"HMIASSIGNLINE": 1, "PROCPARAASSIGNLOWFLOW": 1, "PROCPARAEPD": 0, "STATERELOUTPASSIGN": 7, "SUPERVISIONSIMMEASVAR": 1,
+                  "SYSUNITMASS": 4, "TOTUNITMASS": 4, "device_status": 64, "dummy_unit": 250, "response_code": 0, "varIdx11": 9838})",
      .onDevice = R"({"HMIASSIGNLINE": 1, "HMIASSIGNLINE2": 11, "TOTASSIGN": 1, "TOTUNITMASS": 4, "FREQOUTPASSIGN": 2,
                      "PULSEOUTPASSIGN": 2, "STATERELOUTPASSIGN": 7, "PROCPARAASSIGNLOWFLOW": 1, "SUPERVISIONSIMMEASVAR": 1})"},
     {.what = "testpoints: the values go back as they stand",
@@ -427,18 +430,22 @@ const RunCase kRuns[] = {
      .device = R"({"HMIASSIGNLINE": 2, "HMIASSIGNLINE2": 4})", .only = {"PutInteger"},
      .sends = {"174:1667", "174:869", "174:871", "174:8295", "174:4964", "174:8292", "174:9838",
                "175:1666", "175:1667", "175:1892", "175:1893", "175:1894", "175:8292", "175:9838"},
-     .values = nullptr, .onDevice = R"({"HMIASSIGNLINE2": 4})"},
+     .values = R"({"HMIASSIGNLINE2": 4, "PROCPARAASSIGNLOWFLOW": 0, "PROCPARAEPD": 0, "SUPERVISIONSIMMEASVAR": 0, "device_status": 64,
+                  "dummy_unit": 250, "response_code": 0, "varIdx11": 9838})", .onDevice = R"({"HMIASSIGNLINE2": 4})"},
     {.what = "aborted during the writes: the earlier writes stay, the later values are undone",
      .method = "SetOpMode", .sets = {"CURROUTPASSIGN=5"}, .device = R"({"HMIASSIGNLINE2": 11, "HMIASSIGNLINE": 1})",
      .abortAt = 8, .only = {"QueryAbort", "AbortMethods"},
      .calls = {queries("SetOpMode", {false, false, false, false, false, false, false, true}), "SetOpMode: AbortMethods() -> []"},
      .sends = {"174:1667", "174:869", "174:871", "174:8295", "174:4964", "174:8292", "174:9838", "175:1666"},
-     .values = nullptr, .onDevice = R"({"HMIASSIGNLINE": 3, "HMIASSIGNLINE2": 11})", .aborted = true},
+     .values = R"({"HMIASSIGNLINE": 3, "PROCPARAASSIGNLOWFLOW": 0, "PROCPARAEPD": 0, "SUPERVISIONSIMMEASVAR": 0, "device_status": 64,
+                  "dummy_unit": 250, "response_code": 0, "varIdx11": 1666})", .onDevice = R"({"HMIASSIGNLINE": 3, "HMIASSIGNLINE2": 11})", .aborted = true},
     {.what = "as an abort method every read and write runs after the abort",
      .method = "SetOpMode", .sets = {"CURROUTPASSIGN=5"}, .abortAt = 2, .inAbort = true, .only = {"AbortMethods"},
      .sends = {"174:1667", "174:869", "174:871", "174:8295", "174:4964", "174:8292", "174:9838", "175:1666", "175:1667",
                "175:1892", "175:1893", "175:1894", "175:3941", "175:3960", "175:4964", "175:8292", "175:9838"},
-     .values = nullptr, .aborted = true},
+     .values = R"({"FREQOUTPASSIGN": 5, "HMIASSIGNLINE": 3, "HMIASSIGNLINE2": 12, "PROCPARAASSIGNLOWFLOW": 0, "PROCPARAEPD": 0,
+                  "PULSEOUTPASSIGN": 5, "SUPERVISIONSIMMEASVAR": 0, "TOTASSIGN": 2, "device_status": 64, "dummy_unit": 250,
+                  "response_code": 0, "varIdx11": 9838})", .aborted = true},
 
     // ---- the configuration-changed flag ----------------------------------------------------
     {.what = "through SendCommand: the device clears bit 6",
@@ -619,9 +626,7 @@ protected:
                 got.push_back(render(call));
         EXPECT_EQ(got, expand(c.calls));
         EXPECT_EQ(sendsOf(calls), c.sends);
-        if (c.values) {
-            EXPECT_EQ(values, json::parse(c.values)) << values.dump();
-        }
+        EXPECT_EQ(values, json::parse(c.values)) << values.dump();
         const json onDevice = json::parse(c.onDevice);
         for (auto& [name, v] : onDevice.items()) EXPECT_EQ(o.device.value(name, json()), v) << name << " on the device";
         // An access code given in the state never appears.

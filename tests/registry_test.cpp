@@ -223,11 +223,19 @@ TEST_F(RegistryTest, FailingBatchChangesNothing) {
     }
 }
 
+// How many rounds each writer of the stress tests makes: a few by default,
+// as many as ZEB_STRESS_ROUNDS asks for a long run.
+int stressRounds(int fallback) {
+    const char* v = std::getenv("ZEB_STRESS_ROUNDS");
+    const int n = v ? std::atoi(v) : 0;
+    return n > 0 ? n : fallback;
+}
+
 // Writers in several processes register servers at the same time; every
 // entry of every one of them must survive.
 TEST_F(RegistryTest, ConcurrentProcessesLoseNothing) {
     constexpr int kProcesses = 4;
-    constexpr int kRounds = 40;
+    const int kRounds = stressRounds(40);
     auto key = [](int p, int r) { return "CLSID\\{P" + std::to_string(p) + "-R" + std::to_string(r) + "}"; };
     auto path = [](int p, int r) { return "/lib/p" + std::to_string(p) + "/r" + std::to_string(r) + ".so"; };
 
@@ -269,11 +277,11 @@ TEST_F(RegistryTest, ConcurrentProcessesLoseNothing) {
 
 TEST_F(RegistryTest, ConcurrentThreadsLoseNothing) {
     constexpr int kThreads = 4;
-    constexpr int kRounds = 25;
+    const int kRounds = stressRounds(25);
     std::vector<std::thread> threads;
     std::vector<int> failures(kThreads, 0);
     for (int t = 0; t < kThreads; ++t)
-        threads.emplace_back([t, &failures] {
+        threads.emplace_back([t, &failures, kRounds] {
             for (int r = 0; r < kRounds; ++r) {
                 const std::string k = "T" + std::to_string(t) + "\\R" + std::to_string(r);
                 const RtRegOp op = setOp(k, "", k);
@@ -292,7 +300,8 @@ TEST_F(RegistryTest, ConcurrentThreadsLoseNothing) {
 // A writer killed at arbitrary points never leaves a file that a reader
 // cannot parse, and each of its batches is there whole or not at all.
 TEST_F(RegistryTest, KilledWriterLeavesWholeFile) {
-    for (int kill = 0; kill < 5; ++kill) {
+    const int kills = stressRounds(40) / 8;
+    for (int kill = 0; kill < kills; ++kill) {
         pid_t pid = ::fork();
         ASSERT_GE(pid, 0);
         if (pid == 0) {
@@ -302,7 +311,7 @@ TEST_F(RegistryTest, KilledWriterLeavesWholeFile) {
             }
         }
         // Read while it writes; stop it once it has written a few batches.
-        const std::string probe = "Kill" + std::to_string(kill) + "\\R" + std::to_string(10 + kill * 7);
+        const std::string probe = "Kill" + std::to_string(kill) + "\\R" + std::to_string(10 + (kill % 8) * 7);
         for (;;) {
             Text out;
             HRESULT hr = RtRegGetValue(str(probe), str("a"), out.put());

@@ -119,7 +119,10 @@ set(CPACK_DEBIAN_PACKAGE_SECTION devel)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # libzebrt ships in the package itself.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS "${CMAKE_BINARY_DIR}/bin")
-# What building a host against the headers and the reference kernel needs.
-set(CPACK_DEBIAN_PACKAGE_SUGGESTS "nlohmann-json3-dev, g++, cmake, pkg-config")
+# The reference kernel's headers include nlohmann/json.hpp, so building a host
+# against them needs it (find_package(zeb_velqor40) fails without it as soon as
+# a host links zeb::ref); the compiler and build tools are the user's choice.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "nlohmann-json3-dev")
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS "g++, cmake, pkg-config")
 set(CPACK_OUTPUT_FILE_PREFIX "${CMAKE_BINARY_DIR}/package")
 include(CPack)

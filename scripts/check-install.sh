@@ -35,5 +35,9 @@ ZEB_REGISTRY="$tmp/moved-registry.json" "$tmp/moved/bin/ddhost" export --empty >
 # The Debian package.
 (cd "$build" && cpack -G DEB >/dev/null)
 deb=$(ls "$build"/package/zeb-velqor40_*.deb)
-dpkg-deb -f "$deb" Depends | grep -q libpng
+depends=$(dpkg-deb -f "$deb" Depends)
+# ddhost's libraries, and the JSON headers that the reference kernel's include.
+for d in libpng nlohmann-json3-dev; do
+  case "$depends" in *"$d"*) ;; *) echo "the package does not depend on $d: $depends" >&2; exit 1 ;; esac
+done
 echo "install, example host and package: ok ($deb)"

@@ -102,7 +102,7 @@ std::optional<std::string> commandWord(int argc, char** argv) {
 std::set<std::int32_t> kindsOf(const std::string& list) {
     std::set<std::int32_t> kinds;
     std::vector<std::string> names;
-    for (const CodeName& n : codeSet("item_kinds")->names) names.push_back(n.name);
+    for (const CodeName& n : codeSet("item_kinds")->names) names.emplace_back(n.name);
     std::stringstream in(list);
     for (std::string word; std::getline(in, word, ',');) {
         auto k = kindFromText(word);
@@ -126,6 +126,9 @@ void checkItems(Session& session, const std::vector<std::string>& names) {
 
 }  // namespace
 
+// Setting up the options throws only on a fault of this file (two options of
+// one name), which every test run would show; everything after is caught.
+// NOLINTNEXTLINE(bugprone-exception-escape)
 int main(int argc, char** argv) {
     CLI::App app{"ddhost - host for the Velqor 40 device-description component"};
     app.fallthrough();  // global options are taken after the command as well

@@ -175,6 +175,9 @@ constexpr Parameter kOpModeReads[] = {
     {8295, "PROCPARAEPD"},    {4964, "STATERELOUTPASSIGN"},   {8292, "PROCPARAASSIGNLOWFLOW"},
     {9838, "SUPERVISIONSIMMEASVAR"},
 };
+// Written after the change, before the ones that depend on the fitted blocks:
+// HMIASSIGNLINE, HMIASSIGNLINE2, TOTASSIGN, TOTUNITMASS, TOTUNITVOL.
+constexpr std::int16_t kOpModeWrites[] = {1666, 1667, 1892, 1893, 1894};
 
 // The values that one operating mode gives or replaces.
 struct Mode {
@@ -214,7 +217,7 @@ void setOpModeSteps(const shell::Call& call) {
     for (const auto& p : kOpModeReads) f.transfer(p.number, kReadParameter);
     if (mode == 2) applyMode(f, kMassFlow);
     if (mode == 5) applyMode(f, kVolumeFlow);
-    for (std::int16_t n : {1666, 1667, 1892, 1893, 1894}) f.transfer(n, kWriteParameter);
+    for (std::int16_t n : kOpModeWrites) f.transfer(n, kWriteParameter);
     if (f.integer("HWBLOCKTABLEENTRY2") == 68) {
         f.transfer(3941, kWriteParameter);
         f.transfer(3960, kWriteParameter);
@@ -248,10 +251,8 @@ void headerStatusUpdateSteps(const shell::Call& call) {
     Frame f(call, kNoLocals);
     const std::int16_t d = f.status("device_status");
     f.assignInteger("header_state", 0);
-    if ((d & kErrorBits) != 0)
-        f.assignInteger("header_state", 1);
-    else if (f.status("__ZEB__LASTCOMMUNICATIONSTATUS") != 0)
-        f.assignInteger("header_state", 1);
+    // The second status is read only when the device status shows no error.
+    if ((d & kErrorBits) != 0 || f.status("__ZEB__LASTCOMMUNICATIONSTATUS") != 0) f.assignInteger("header_state", 1);
     f.assignVariable("header_status", "header_state");
     f.saveValues();
 }

@@ -13,7 +13,7 @@ HRESULT builtin(F&& body) noexcept {
 
 std::int16_t asInteger(const Var& v) {
     auto n = v.number();
-    return n ? static_cast<std::int16_t>(static_cast<std::int32_t>(*n)) : 0;
+    return n ? static_cast<std::int16_t>(static_cast<std::int32_t>(*n)) : std::int16_t{0};
 }
 
 std::string quote(std::string_view s) { return showValue(Var::text(s)); }
@@ -272,7 +272,7 @@ HRESULT MethodContext::Send(std::int16_t commandNumber, IDDStringBuffer* status,
         const std::size_t call = note("Send", json::array({commandNumber, "status"}));
         if (result) *result = 0;
         device::CommandLayout c = run_->link().layout(commandNumber);
-        std::int16_t transaction = c.transactions.empty() ? 0 : c.transactions.front().number;
+        std::int16_t transaction = c.transactions.empty() ? std::int16_t{0} : c.transactions.front().number;
         device::Reply reply = exchange(commandNumber, transaction, "Send");
         // The status bytes: response code, device status, communication status.
         std::string bytes(3, '\0');
@@ -290,7 +290,7 @@ HRESULT MethodContext::SendCommand(std::int16_t commandNumber, std::int32_t* res
         note("SendCommand", json::array({commandNumber}));
         if (result) *result = 0;
         device::CommandLayout c = run_->link().layout(commandNumber);
-        std::int16_t transaction = c.transactions.empty() ? 0 : c.transactions.front().number;
+        std::int16_t transaction = c.transactions.empty() ? std::int16_t{0} : c.transactions.front().number;
         exchange(commandNumber, transaction, "SendCommand");
     });
 }

@@ -34,7 +34,7 @@ std::string showValue(const Var& v) {
 
 std::string showValue(std::string_view variable, const Var& v) { return isSecret(variable) ? "****" : showValue(v); }
 
-void Transcript::line(std::string text) {
+void Transcript::line(const std::string& text) {
     std::string out(static_cast<std::size_t>(depth_) * 2, ' ');
     out += text;
     if (echo_) *echo_ << out << '\n';

@@ -24,7 +24,7 @@ class Transcript {
 public:
     // Lines go to `echo` as well when it is given.
     explicit Transcript(std::ostream* echo = nullptr) : echo_(echo) {}
-    void line(std::string text);
+    void line(const std::string& text);
     void indent() { depth_ += 1; }
     void dedent() {
         if (depth_ > 0) depth_ -= 1;

@@ -313,7 +313,7 @@ extern "C" {
 ZEB_RT_API zeb::HRESULT RtLoadResource(zeb::Str libraryPath, zeb::Str type, std::int32_t id, zeb::BStr* data);
 
 // Called once per resource, in the container's order.
-typedef void (*RtResourceVisitor)(void* context, zeb::Str type, std::int32_t id, std::uint32_t size);
+using RtResourceVisitor = void (*)(void* context, zeb::Str type, std::int32_t id, std::uint32_t size);
 
 // Lists the resources of the library file at libraryPath; fails as
 // RtLoadResource does (before the first call of visit).

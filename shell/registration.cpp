@@ -100,6 +100,7 @@ HRESULT registerServer() noexcept {
         std::vector<std::string> keys = topKeys();
         std::vector<Entry> values = entries();
         std::vector<RtRegOp> ops;
+        ops.reserve(keys.size() + values.size());
         // Earlier registrations of these classes go first, so that nothing
         // stale stays behind; the whole batch applies at once.
         for (const std::string& k : keys) ops.push_back({RT_REG_DELETE_TREE, str(k), str(""), str("")});
@@ -112,6 +113,7 @@ HRESULT unregisterServer() noexcept {
     return guarded("DllUnregisterServer", [] {
         std::vector<std::string> keys = topKeys();
         std::vector<RtRegOp> ops;
+        ops.reserve(keys.size());
         for (const std::string& k : keys) ops.push_back({RT_REG_DELETE_TREE, str(k), str(""), str("")});
         apply(ops);
     });

@@ -323,8 +323,8 @@ constexpr std::array<std::uint8_t, kSizeOf<Write>> build() {
 
 // The container is checked as it is built.
 static_assert(!walk(kSection, [](const Entry&) { return true; }));
-static_assert(find(kSection, kTypeIcon, kManufacturerIcon)->size() == kIconHeaderSize + 32 * 32 * 3);
-static_assert(find(kSection, kTypeIcon, kDeviceIcon)->size() == kIconHeaderSize + 48 * 48 * 3);
+static_assert(find(kSection, kTypeIcon, kManufacturerIcon)->size() == kIconHeaderSize + std::size_t{32} * 32 * 3);
+static_assert(find(kSection, kTypeIcon, kDeviceIcon)->size() == kIconHeaderSize + std::size_t{48} * 48 * 3);
 static_assert(guidFromBytes(find(kSection, kTypeIidDataModel, kIidId)->subspan(4)) == IID_IDDDataModel);
 static_assert(guidFromBytes(find(kSection, kTypeIidKernelInformation, kIidId)->subspan(4)) == IID_IKernelInformation);
 

@@ -78,15 +78,20 @@ def main():
     print(f"  linear scan / lookup, last variable: {last} (target >= 10)")
     print()
 
+    def counter(name, key):
+        e = m.get(name)
+        return e[1].get(key) if e else None
+
     full = {}
     print("Full pass of an export against the replay of its kernel calls")
     for state in ("empty", "default"):
         c = time(f"FullPass/Component/{state}")
         r = time(f"FullPass/Replay/{state}")
         full[state] = ratio(c, r)
-        pending = " (replay pending)" if r is None else ""
-        print(f"  {state:8} component {fmt_time(c):>10}  replay {fmt_time(r):>10}  ratio {full[state]}{pending}"
-              " (target <= 1.25)")
+        calls = counter(f"FullPass/Replay/{state}", "calls")
+        replayed = f", {int(calls)} calls replayed" if calls else ""
+        print(f"  {state:8} component {fmt_time(c):>10}  replay {fmt_time(r):>10}  ratio {full[state]}"
+              f" (target <= 1.25){replayed}")
     print()
 
     startup = ratio(time("Startup/Component"), time("Startup/Floor"))

@@ -1,6 +1,7 @@
 // The component as a kernel meets it in the benchmarks: the built library,
 // loaded through the runtime, its items registered on a reference kernel, and
-// the kernel's state either empty or the built-in default device.
+// the kernel's state either empty or the built-in default device. The kernel
+// has no layer (nothing between it and the component, no record of calls).
 #pragma once
 
 #include <cstdint>
@@ -20,7 +21,6 @@ struct Loaded {
         ddhost::StateOptions options;
         options.empty = state == State::Empty;
         session.load(options);
-        kernel().recorder().enable(false);
     }
     ref::ReferenceKernel& kernel() { return session.kernel(); }
 };

@@ -8,8 +8,27 @@
 //   Startup/Floor      the same 491 registrations made directly on a fresh
 //                      kernel: the same kernel objects created and handed
 //                      over with the same calls, without the component
+//
+// What loading alone costs, whatever the library: dlopen as the runtime opens
+// a server library (symbols bound now, kept local; dlclose outside the
+// timing, as unloading is outside Startup/Component's), of
+//   Startup/Dlopen/Component      the component
+//   Startup/Dlopen/Empty          a library linked as the component is, with
+//                                 its entry points and nothing else
+//   Startup/Dlopen/PointerTables  the same with constant tables of about the
+//                                 description's size, a pointer in each of
+//                                 their 6914 entries (one relocation each, as
+//                                 many as the component has)
+//   Startup/Dlopen/OffsetTables   the same tables with an offset in place of
+//                                 each pointer
+// (bench/libs/library.cpp). Counter of every start-up figure: the minor page
+// faults per iteration in its timing (pages mapped in, or copied on their
+// first write, such as the pages that the loader writes relocations into).
 #include <benchmark/benchmark.h>
+#include <dlfcn.h>
+#include <sys/resource.h>
 
+#include <filesystem>
 #include <memory>
 #include <span>
 #include <string>
@@ -25,6 +44,17 @@ using namespace zeb;
 
 namespace {
 
+// Minor page faults of this thread so far.
+long minorFaults() {
+    rusage r{};
+    getrusage(RUSAGE_THREAD, &r);
+    return r.ru_minflt;
+}
+
+void countFaults(benchmark::State& state, long faults) {
+    state.counters["page_faults"] = benchmark::Counter(static_cast<double>(faults), benchmark::Counter::kAvgIterations);
+}
+
 template <class I>
 Ptr<I> instance(const std::string& library, const Guid& clsid) {
     Ptr<IClassFactory> factory;
@@ -36,34 +66,42 @@ Ptr<I> instance(const std::string& library, const Guid& clsid) {
 
 void componentStartup(benchmark::State& state) {
     const std::string library = ddhost::defaultComponentPath().string();
+    long faults = 0;
     for (auto _ : state) {
         state.PauseTiming();
         auto kernel = std::make_unique<ref::ReferenceKernel>();
+        const long before = minorFaults();
         state.ResumeTiming();
         Ptr<IKernelInformation> info = instance<IKernelInformation>(library, CLSID_KernelInformation);
         Ptr<IDDDataModel> model = instance<IDDDataModel>(library, CLSID_DDDataModel);
         kernel->attach(model.get());
         kernel->registerAll();
         state.PauseTiming();
+        faults += minorFaults() - before;
         info.reset();
         model.reset();
         kernel.reset();
         RtFreeUnusedLibraries();
         state.ResumeTiming();
     }
+    countFaults(state, faults);
 }
 
 void loadOnly(benchmark::State& state) {
     const std::string library = ddhost::defaultComponentPath().string();
+    long faults = 0;
     for (auto _ : state) {
+        const long before = minorFaults();
         Ptr<IKernelInformation> info = instance<IKernelInformation>(library, CLSID_KernelInformation);
         Ptr<IDDDataModel> model = instance<IDDDataModel>(library, CLSID_DDDataModel);
         state.PauseTiming();
+        faults += minorFaults() - before;
         info.reset();
         model.reset();
         RtFreeUnusedLibraries();
         state.ResumeTiming();
     }
+    countFaults(state, faults);
 }
 
 // One kind's registrations, call for call as the component makes them.
@@ -87,30 +125,72 @@ void registerDirectly(IDDModelHost* model, std::span<const std::string_view> nam
     }
 }
 
+// The 491 registrations, out of line so that a profile can collect them alone.
+[[gnu::noinline]] void registerFloor(ref::ReferenceKernel& kernel) {
+    IDDModelHost* h = kernel.host();
+    IDDItemRefList* commands = &kernel.commandList();
+    IDDItemRefList* relations = &kernel.relationList();
+    registerDirectly<IDDVariable>(h, shell::variableNames(), kKindVariable, nullptr);
+    registerDirectly<IDDHartCommand>(h, shell::commandNames(), kKindCommand, commands);
+    registerDirectly<IDDItemCollection>(h, shell::collectionNames(), kKindCollection, nullptr);
+    registerDirectly<IDDMenu>(h, shell::menuNames(), kKindMenu, nullptr);
+    registerDirectly<IDDMethod>(h, shell::methodNames(), kKindMethod, nullptr);
+    registerDirectly<IDDRefreshRelation>(h, shell::relationNames(), kKindRelation, relations);
+    registerDirectly<IDDItemArray>(h, shell::arrayNames(), kKindArray, nullptr);
+}
+
 void floorStartup(benchmark::State& state) {
+    long faults = 0;
     for (auto _ : state) {
         state.PauseTiming();
         auto kernel = std::make_unique<ref::ReferenceKernel>();
-        IDDModelHost* h = kernel->host();
-        IDDItemRefList* commands = &kernel->commandList();
-        IDDItemRefList* relations = &kernel->relationList();
+        const long before = minorFaults();
         state.ResumeTiming();
-        registerDirectly<IDDVariable>(h, shell::variableNames(), kKindVariable, nullptr);
-        registerDirectly<IDDHartCommand>(h, shell::commandNames(), kKindCommand, commands);
-        registerDirectly<IDDItemCollection>(h, shell::collectionNames(), kKindCollection, nullptr);
-        registerDirectly<IDDMenu>(h, shell::menuNames(), kKindMenu, nullptr);
-        registerDirectly<IDDMethod>(h, shell::methodNames(), kKindMethod, nullptr);
-        registerDirectly<IDDRefreshRelation>(h, shell::relationNames(), kKindRelation, relations);
-        registerDirectly<IDDItemArray>(h, shell::arrayNames(), kKindArray, nullptr);
+        registerFloor(*kernel);
         state.PauseTiming();
+        faults += minorFaults() - before;
         if (kernel->items().items().size() != 491) state.SkipWithError("the floor did not register 491 items");
         kernel.reset();
         state.ResumeTiming();
     }
+    countFaults(state, faults);
+}
+
+void dlopenOnly(benchmark::State& state, const char* file) {
+    const std::filesystem::path dir = ddhost::defaultComponentPath().parent_path();
+    const std::string library = file ? (dir / file).string() : ddhost::defaultComponentPath().string();
+    RtFreeUnusedLibraries();  // the runtime lets go of the component, if another benchmark loaded it
+    if (void* loaded = dlopen(library.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NOLOAD)) {
+        dlclose(loaded);
+        state.SkipWithError("the library is loaded already: dlopen would not load it");
+        return;
+    }
+    long faults = 0;
+    for (auto _ : state) {
+        const long before = minorFaults();
+        void* handle = dlopen(library.c_str(), RTLD_NOW | RTLD_LOCAL);
+        if (!handle) {
+            state.SkipWithError(dlerror());
+            break;
+        }
+        state.PauseTiming();
+        faults += minorFaults() - before;
+        dlclose(handle);
+        state.ResumeTiming();
+    }
+    countFaults(state, faults);
 }
 
 BENCHMARK(componentStartup)->Name("Startup/Component")->Unit(benchmark::kMicrosecond);
 BENCHMARK(loadOnly)->Name("Startup/Load")->Unit(benchmark::kMicrosecond);
 BENCHMARK(floorStartup)->Name("Startup/Floor")->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(dlopenOnly, component, nullptr)->Name("Startup/Dlopen/Component")->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(dlopenOnly, empty, "libzeb_bench_empty.so")->Name("Startup/Dlopen/Empty")->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(dlopenOnly, pointers, "libzeb_bench_pointer_tables.so")
+    ->Name("Startup/Dlopen/PointerTables")
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(dlopenOnly, offsets, "libzeb_bench_offset_tables.so")
+    ->Name("Startup/Dlopen/OffsetTables")
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -248,7 +248,7 @@ struct TextIn {
         Replay(Replayer&, const Arg& a) : s(a.s) {}
         Str get() { return str(s); }
         void done(Replayer&, const Arg&) {}
-        std::string s;
+        const std::string& s;  // the record's, which outlives the replay
     };
 };
 
@@ -309,12 +309,10 @@ struct ObjIn {
         std::uint64_t handle;
     };
     struct Replay {
-        Replay(Replayer& r, const Arg& a) {
-            if (IUnknown* o = r.object(a.h)) o->QueryInterface(iidOf<I>(), reinterpret_cast<void**>(p.put()));
-        }
-        I* get() { return p.get(); }
+        Replay(Replayer& r, const Arg& a) : p(r.as<I>(a.h)) {}
+        I* get() { return p; }
         void done(Replayer&, const Arg&) {}
-        Ptr<I> p;
+        I* p;  // held by the replayer for the call
     };
 };
 
@@ -398,12 +396,11 @@ HRESULT replayWith(Replayer& r, I* self, const std::vector<Arg>& a, std::index_s
 }
 
 template <auto Fn, class I, class... K>
-HRESULT replayCall(Replayer& r, IUnknown* obj, const std::vector<Arg>& a) {
-    Ptr<I> self;
-    if (!obj || failed(obj->QueryInterface(iidOf<I>(), reinterpret_cast<void**>(self.put()))))
-        return publish(ComError{E_UNEXPECTED, "Kernel.Replay", "the recorded object is not there"});
+HRESULT replayCall(Replayer& r, std::uint64_t handle, const std::vector<Arg>& a) {
+    I* self = r.as<I>(handle);  // held by the replayer for the call
+    if (!self) return publish(ComError{E_UNEXPECTED, "Kernel.Replay", "the recorded object is not there"});
     if (a.size() != sizeof...(K)) return publish(ComError{E_UNEXPECTED, "Kernel.Replay", "arguments do not match"});
-    return replayWith<Fn, I, K...>(r, self.get(), a, std::index_sequence_for<K...>{});
+    return replayWith<Fn, I, K...>(r, self, a, std::index_sequence_for<K...>{});
 }
 
 // A proxy of interface I: FacetOf<I> plus the members of its list.

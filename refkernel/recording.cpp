@@ -1,6 +1,8 @@
 // Capture and replay of the component's requests.
 #include "refkernel/recording.h"
 
+#include <algorithm>
+
 #include "refkernel/methods.h"
 
 namespace zeb::ref {
@@ -13,6 +15,45 @@ void Recording::capture(ReferenceKernel& kernel) {
 void Recording::stop() {
     if (kernel_ && kernel_->layer()) kernel_->layer()->capture(nullptr);
     kernel_ = nullptr;
+    plan_ = ReplayPlan::of(events_);
+}
+
+ReplayPlan ReplayPlan::of(const std::vector<Event>& events) {
+    ReplayPlan plan;
+    plan.events = events.size();
+    auto handlesOf = [](const Event& e, auto&& see) {
+        for (std::uint64_t id : e.roots) see(id);
+        see(e.self);
+        see(e.result);
+        for (const Arg& a : e.args)
+            if (a.type == Arg::Object) see(a.h);
+    };
+    std::uint64_t first = ~std::uint64_t{0}, last = 0;
+    for (const Event& e : events)
+        handlesOf(e, [&](std::uint64_t id) {
+            if (!id) return;
+            first = std::min(first, id);
+            last = std::max(last, id);
+        });
+    if (first > last) return plan;
+    plan.first = first;
+    plan.last = last;
+    // The last event that names each handle, then the handles by that event.
+    constexpr std::uint32_t kNever = ~std::uint32_t{0};
+    std::vector<std::uint32_t> lastUse(last - first + 1, kNever);
+    for (std::size_t i = 0; i < events.size(); ++i)
+        handlesOf(events[i], [&](std::uint64_t id) {
+            if (id) lastUse[id - first] = static_cast<std::uint32_t>(i);
+        });
+    plan.lastUseFrom.assign(events.size() + 1, 0);
+    for (std::uint32_t i : lastUse)
+        if (i != kNever) ++plan.lastUseFrom[i + 1];
+    for (std::size_t i = 1; i < plan.lastUseFrom.size(); ++i) plan.lastUseFrom[i] += plan.lastUseFrom[i - 1];
+    plan.lastUses.resize(plan.lastUseFrom.back());
+    std::vector<std::uint32_t> next(plan.lastUseFrom.begin(), plan.lastUseFrom.end() - 1);
+    for (std::size_t h = 0; h < lastUse.size(); ++h)
+        if (lastUse[h] != kNever) plan.lastUses[next[lastUse[h]]++] = first + h;
+    return plan;
 }
 
 std::size_t Recording::requests() const {
@@ -29,21 +70,38 @@ std::size_t Recording::calls() const {
 
 // ---- replay -------------------------------------------------------------------------
 
+Replayer::Replayer(ReferenceKernel& kernel, const std::vector<Event>& events, const ReplayPlan& plan,
+                   ReplayCheck& check)
+    : kernel_(kernel), events_(events), plan_(plan), check_(check), running_(events.size()),
+      objects_(plan.first <= plan.last ? plan.last - plan.first + 1 : 0) {}
+
 IUnknown* Replayer::object(std::uint64_t handle) const {
-    auto it = objects_.find(handle);
-    return it == objects_.end() ? nullptr : it->second.get();
+    const std::uint64_t i = handle - plan_.first;
+    return handle && i < objects_.size() ? objects_[i].object.get() : nullptr;
 }
 
 void Replayer::bind(std::uint64_t handle, IUnknown* obj) {
-    if (!handle) return;
+    Slot* s = slot(handle);
+    if (!s) return;
     Ptr<IUnknown> canonical;
     if (obj) obj->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(canonical.put()));
-    objects_[handle] = canonical;
+    if (canonical.get() == s->object.get()) return;
+    *s = Slot{std::move(canonical), nullptr, {}};
+}
+
+void Replayer::release() {
+    // Only once an event is done: the End of a request names its result,
+    // which the request's caller reads after request() returned.
+    const std::size_t done = std::min({at_, running_, plan_.events});
+    for (; released_ < done; ++released_)
+        for (std::uint32_t j = plan_.lastUseFrom[released_]; j < plan_.lastUseFrom[released_ + 1]; ++j)
+            if (Slot* s = slot(plan_.lastUses[j])) *s = Slot{};
 }
 
 const Event& Replayer::request(Aspect aspect, std::initializer_list<IUnknown*> roots) {
     if (at_ >= events_.size() || events_[at_].type != Event::Begin || events_[at_].aspect != aspect)
         throw ComError{E_UNEXPECTED, "Kernel.Replay", "the kernel asked for a request that was not recorded"};
+    release();
     const Event& begin = events_[at_++];
     std::size_t i = 0;
     for (IUnknown* r : roots) {
@@ -51,15 +109,22 @@ const Event& Replayer::request(Aspect aspect, std::initializer_list<IUnknown*> r
         ++i;
     }
     while (at_ < events_.size()) {
+        release();
         const Event& e = events_[at_++];
         switch (e.type) {
             case Event::End:
                 return e;
             case Event::Create:
+                ++check_.calls;
                 bind(e.result, makeKernelObject(kernel_.context(), e.clsid).get());
                 break;
             case Event::Call: {
-                HRESULT hr = e.fn(*this, object(e.self), e.args);
+                ++check_.calls;
+                const bool outermost = running_ == events_.size();
+                if (outermost) running_ = at_ - 1;
+                HRESULT hr = e.fn(*this, e.self, e.args);
+                if (outermost) running_ = events_.size();
+                if (hr != e.hr) ++check_.differing;
                 // A call that failed in the record fails here too; the
                 // request goes on as the component went on.
                 if (failed(hr)) RtClearErrorInfo();
@@ -158,12 +223,21 @@ private:
 
 }  // namespace
 
-std::vector<Outcome> Recording::replay(ReferenceKernel& kernel) const {
-    Replayer r(kernel, events_);
+std::vector<Outcome> Recording::replay(ReferenceKernel& kernel, ReplayCheck* check) const {
+    std::vector<Outcome> out;
+    replay(kernel, [&](Outcome& o) { out.push_back(std::move(o)); }, check);
+    return out;
+}
+
+void Recording::replay(ReferenceKernel& kernel, const std::function<void(Outcome&)>& each, ReplayCheck* check) const {
+    ReplayCheck unused;
+    // A record replayed while (or after) more was captured without stop().
+    ReplayPlan fresh;
+    const ReplayPlan& plan = plan_.events == events_.size() ? plan_ : (fresh = ReplayPlan::of(events_));
+    Replayer r(kernel, events_, plan, check ? *check : unused);
     auto model = makeObject<ReplayModel>(r);
     Ptr<IDDDataModel> previous(kernel.component());
     kernel.attach(model.get());
-    std::vector<Outcome> out;
     try {
         while (r.at() < events_.size()) {
             const Event& e = events_[r.at()];
@@ -213,14 +287,13 @@ std::vector<Outcome> Recording::replay(ReferenceKernel& kernel) const {
                     break;
                 }
             }
-            out.push_back(std::move(o));
+            each(o);
         }
     } catch (...) {
         kernel.attach(previous.get());
         throw;
     }
     kernel.attach(previous.get());
-    return out;
 }
 
 }  // namespace zeb::ref

@@ -31,6 +31,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -50,7 +51,7 @@ struct Arg {
 };
 
 class Replayer;
-using ReplayFn = HRESULT (*)(Replayer&, IUnknown* self, const std::vector<Arg>& args);
+using ReplayFn = HRESULT (*)(Replayer&, std::uint64_t self, const std::vector<Arg>& args);
 
 // The requests of the component's data model.
 enum class Aspect : std::uint8_t {
@@ -85,17 +86,46 @@ struct Event {
     std::string source, description;
 };
 
+// What a replay did: the kernel calls and creations it issued (every one of
+// the record's, calls(), when the replay followed the record to its end), and
+// how many of those calls returned another result than they had in the
+// record.
+struct ReplayCheck {
+    std::size_t calls = 0;
+    std::size_t differing = 0;
+};
+
+// How a replay holds the record's objects, worked out once per record: the
+// handle ids lie in [first, last]; lastUses[lastUseFrom[i]..lastUseFrom[i+1])
+// are the handles that event i names for the last time, which the replayer
+// lets go of once that event is done (as the component let go of its proxies),
+// so that a replay keeps no more of the kernel's objects alive than the
+// component did.
+struct ReplayPlan {
+    std::size_t events = 0;  // the size of the record it was worked out for
+    std::uint64_t first = 1, last = 0;
+    std::vector<std::uint32_t> lastUseFrom;
+    std::vector<std::uint64_t> lastUses;
+    static ReplayPlan of(const std::vector<Event>& events);
+};
+
 class Recording {
 public:
     // Records every request on kernel from now until stop().
     void capture(ReferenceKernel& kernel);
     void stop();
     // Replays the record on kernel (see above).
-    std::vector<Outcome> replay(ReferenceKernel& kernel) const;
+    std::vector<Outcome> replay(ReferenceKernel& kernel, ReplayCheck* check = nullptr) const;
+    // The same, handing each request's Outcome to `each` as the kernel
+    // returns it instead of keeping them all.
+    void replay(ReferenceKernel& kernel, const std::function<void(Outcome&)>& each, ReplayCheck* check = nullptr) const;
 
     std::size_t requests() const;  // top-level requests recorded
     std::size_t calls() const;     // kernel calls recorded
-    void clear() { events_.clear(); }
+    void clear() {
+        events_.clear();
+        plan_ = {};
+    }
 
     // For the layer.
     std::vector<Event>& events() { return events_; }
@@ -104,13 +134,19 @@ public:
 private:
     std::vector<Event> events_;
     ReferenceKernel* kernel_ = nullptr;
+    ReplayPlan plan_;  // of the record as stop() left it
 };
 
 // Replays recorded calls; maps handle ids to the replaying kernel's objects.
 class Replayer {
 public:
-    Replayer(ReferenceKernel& kernel, const std::vector<Event>& events) : kernel_(kernel), events_(events) {}
+    Replayer(ReferenceKernel& kernel, const std::vector<Event>& events, const ReplayPlan& plan, ReplayCheck& check);
     IUnknown* object(std::uint64_t handle) const;
+    // The object of a handle seen as interface I (no reference taken: the
+    // replayer holds it until the record no longer names it); nullptr when
+    // there is none or it lacks I.
+    template <class I>
+    I* as(std::uint64_t handle);
     void bind(std::uint64_t handle, IUnknown* obj);
     // Runs one request whose Begin is next, with its roots bound to the
     // given objects; returns its End.
@@ -120,10 +156,42 @@ public:
     ReferenceKernel& kernel() { return kernel_; }
 
 private:
+    struct Slot {
+        Ptr<IUnknown> object;                // canonical
+        const Guid* iid = nullptr;           // the interface last asked for
+        Ptr<IUnknown> typed;                 // the object as that interface
+    };
+    Slot* slot(std::uint64_t handle);
+    // Lets go of the objects that the events done named last.
+    void release();
+
     ReferenceKernel& kernel_;
     const std::vector<Event>& events_;
-    std::size_t at_ = 0;
-    std::map<std::uint64_t, Ptr<IUnknown>> objects_;
+    const ReplayPlan& plan_;
+    ReplayCheck& check_;
+    std::size_t at_ = 0, released_ = 0;
+    // The outermost call still running (its objects stay held through the
+    // nested requests it causes); events_.size() when none is.
+    std::size_t running_;
+    std::vector<Slot> objects_;  // by handle - plan_.first
 };
+
+inline Replayer::Slot* Replayer::slot(std::uint64_t handle) {
+    const std::uint64_t i = handle - plan_.first;  // wraps for handles below first
+    return handle && i < objects_.size() ? &objects_[i] : nullptr;
+}
+
+template <class I>
+I* Replayer::as(std::uint64_t handle) {
+    Slot* s = slot(handle);
+    if (!s || !s->object) return nullptr;
+    if (s->iid != &iidOf<I>()) {
+        Ptr<IUnknown> typed;
+        if (failed(s->object->QueryInterface(iidOf<I>(), reinterpret_cast<void**>(typed.put())))) return nullptr;
+        s->typed = std::move(typed);
+        s->iid = &iidOf<I>();
+    }
+    return static_cast<I*>(s->typed.get());
+}
 
 }  // namespace zeb::ref

@@ -78,22 +78,39 @@ def main():
     print(f"  linear scan / lookup, last variable: {last} (target >= 10)")
     print()
 
+    def counter(name, key):
+        e = m.get(name)
+        return e[1].get(key) if e else None
+
     full = {}
     print("Full pass of an export against the replay of its kernel calls")
     for state in ("empty", "default"):
         c = time(f"FullPass/Component/{state}")
         r = time(f"FullPass/Replay/{state}")
         full[state] = ratio(c, r)
-        pending = " (replay pending)" if r is None else ""
-        print(f"  {state:8} component {fmt_time(c):>10}  replay {fmt_time(r):>10}  ratio {full[state]}{pending}"
-              " (target <= 1.25)")
+        calls = counter(f"FullPass/Replay/{state}", "calls")
+        replayed = f", {int(calls)} calls replayed" if calls else ""
+        print(f"  {state:8} component {fmt_time(c):>10}  replay {fmt_time(r):>10}  ratio {full[state]}"
+              f" (target <= 1.25){replayed}")
     print()
 
-    startup = ratio(time("Startup/Component"), time("Startup/Floor"))
+    floor = time("Startup/Floor")
+    startup = ratio(time("Startup/Component"), floor)
     print("Start-up (load, classes, every Init...) against the 491 registrations made directly")
-    print(f"  component {fmt_time(time('Startup/Component')):>10}  floor {fmt_time(time('Startup/Floor')):>10}"
-          f"  ratio {startup} (target <= 1.5)")
-    print(f"  of which loading the library and creating its classes: {fmt_time(time('Startup/Load'))}")
+    def faults(name):
+        n = counter(name, "page_faults")
+        return f"{n:.0f} page faults" if n is not None else "-"
+
+    print(f"  component {fmt_time(time('Startup/Component')):>10} ({faults('Startup/Component')})"
+          f"  floor {fmt_time(floor):>10} ({faults('Startup/Floor')})  ratio {startup} (target <= 1.5)")
+    print(f"  of which loading the library and creating its classes: {fmt_time(time('Startup/Load'))}"
+          f" ({faults('Startup/Load')}), ratio {ratio(time('Startup/Load'), floor)}")
+    print("  dlopen alone, against the floor:")
+    for lib, what in (("Component", "the component"), ("Empty", "an empty library linked the same way"),
+                      ("PointerTables", "the same with 6914 table entries holding a pointer"),
+                      ("OffsetTables", "the same with an offset in place of each pointer")):
+        name = f"Startup/Dlopen/{lib}"
+        print(f"    {what:52} {fmt_time(time(name)):>10}  ratio {ratio(time(name), floor)}  {faults(name)}")
     print()
 
     most = None

@@ -2,6 +2,8 @@
 // identity per object and never reach the kernel; a full export replays
 // without the component.
 #include <functional>
+#include <string>
+#include <string_view>
 
 #include <gtest/gtest.h>
 
@@ -88,14 +90,61 @@ TEST(KernelReplay, FullExportReplaysWithoutTheComponent) {
 
     ref::ReferenceKernel fresh;
     for (auto& [name, v] : test::defaultValues()) fresh.values().set(name, v);
-    std::vector<ref::Outcome> outcomes = rec.replay(fresh);
+    ref::ReplayCheck check;
+    std::vector<ref::Outcome> outcomes = rec.replay(fresh, &check);
     ASSERT_EQ(outcomes.size(), rec.requests());
+    EXPECT_EQ(check.calls, rec.calls()) << "every recorded call and creation is made again";
+    EXPECT_EQ(check.differing, 0u);
     for (std::size_t i = 0; i < loads; ++i) ASSERT_EQ(outcomes[i].hr, S_OK) << i;
     std::size_t next = loads;
     json replayed = exportOf(fresh, [&](std::int32_t, const std::string&) { return std::move(outcomes.at(next++)); });
     EXPECT_EQ(next, outcomes.size());
     EXPECT_EQ(replayed, expected);
     EXPECT_EQ(fresh.component(), nullptr) << "the replay leaves no component behind";
+}
+
+// A replay that cannot make the recorded calls as they went says so: on a
+// kernel without the registered items, the variables' requests resolve
+// nothing where the record resolved variables.
+TEST(KernelReplay, TheCheckCountsCallsThatReturnOtherwise) {
+    ref::Recording registration, requests;
+    std::vector<std::string> variables;
+    {
+        ref::ReferenceKernel k;
+        Ptr<IDDDataModel> model = shell::newDataModel();
+        k.attach(model.get());
+        registration.capture(k);
+        k.registerAll();
+        registration.stop();
+        for (auto& [key, item] : k.items().items())
+            if (key.kind == kKindVariable) variables.push_back(key.name);
+        requests.capture(k);
+        for (const std::string& name : variables) k.computeAttrs(kKindVariable, name);
+        requests.stop();
+    }
+    std::size_t resolved = 0;
+    for (const ref::Event& e : requests.events())
+        resolved += e.type == ref::Event::Call && std::string_view(e.member) == "ResolveVariable" && e.hr == S_OK;
+    ASSERT_GT(resolved, 0u) << "the fixture needs variables whose attributes resolve variables";
+
+    // With the registration replayed first, the requests replay call for call
+    // and hand back each object as it is done with (one outcome at a time).
+    ref::ReferenceKernel full;
+    ref::ReplayCheck check;
+    registration.replay(full, &check);
+    EXPECT_EQ(check.calls, registration.calls());
+    EXPECT_EQ(check.differing, 0u);
+    check = {};
+    std::size_t outcomes = 0;
+    requests.replay(full, [&](ref::Outcome& o) { outcomes += o.object.get() != nullptr; }, &check);
+    EXPECT_EQ(outcomes, variables.size());
+    EXPECT_EQ(check.calls, requests.calls());
+    EXPECT_EQ(check.differing, 0u);
+
+    ref::ReferenceKernel bare;
+    check = {};
+    requests.replay(bare, &check);
+    EXPECT_GE(check.differing, resolved) << "each variable the record resolved is not there";
 }
 
 }  // namespace

@@ -50,9 +50,7 @@ constexpr CollectionDef kCollections[] = {
      "|en|OFF_Collection",
      {
          {"DIGITAL_UNITS", kDigitalUnitsTarget, kDigitalUnitsDescription, kDigitalUnitsHelp},
-         {"DIGITAL_VALUE", "OFFVALUE",
-          "|en|OffValue",
-          kDigitalValueHelp},
+         {"DIGITAL_VALUE", "OFFVALUE", "|en|OffValue", kDigitalValueHelp},
          {"ANALOG_VALUE", kAnalogValueTarget, kAnalogValueDescription, kAnalogValueHelp},
          {"PERCENT_RANGE", kPercentRangeTarget, kPercentRangeDescription, kPercentRangeHelp},
      }},
@@ -60,8 +58,7 @@ constexpr CollectionDef kCollections[] = {
      "Mass flo|fr|Débit masse|de|Massefluß|kt|situryou ryuuryou",
      {
          {"DIGITAL_UNITS", kDigitalUnitsTarget, kDigitalUnitsDescription, kDigitalUnitsHelp},
-         {"DIGITAL_VALUE", "MEASVARMASSFLOW",
-          "|en|MASS FLOW|de|MASSEFLUSS|fr|DEBIT MASSIQUE|it|PORTATA MASSICA",
+         {"DIGITAL_VALUE", "MEASVARMASSFLOW", "|en|MASS FLOW|de|MASSEFLUSS|fr|DEBIT MASSIQUE|it|PORTATA MASSICA",
           kDigitalValueHelp},
          {"ANALOG_VALUE", kAnalogValueTarget, kAnalogValueDescription, kAnalogValueHelp},
          {"PERCENT_RANGE", kPercentRangeTarget, kPercentRangeDescription, kPercentRangeHelp},
@@ -70,8 +67,7 @@ constexpr CollectionDef kCollections[] = {
      "Vol flo|fr|Débit volumique|de|Volumenfluß|kt|taiseki ryuuryou",
      {
          {"DIGITAL_UNITS", kDigitalUnitsTarget, kDigitalUnitsDescription, kDigitalUnitsHelp},
-         {"DIGITAL_VALUE", "MEASVARVOLFLOW",
-          "|en|VOLUME FLOW|de|VOLUMENFLUSS|fr|DEBIT VOLUMIQUE|it|PORTATA VOLUMETR",
+         {"DIGITAL_VALUE", "MEASVARVOLFLOW", "|en|VOLUME FLOW|de|VOLUMENFLUSS|fr|DEBIT VOLUMIQUE|it|PORTATA VOLUMETR",
           kDigitalValueHelp},
          {"ANALOG_VALUE", kAnalogValueTarget, kAnalogValueDescription, kAnalogValueHelp},
          {"PERCENT_RANGE", kPercentRangeTarget, kPercentRangeDescription, kPercentRangeHelp},
@@ -80,9 +76,7 @@ constexpr CollectionDef kCollections[] = {
      "Dens|fr|Masse volumique|de|Dichte|kt|mitudo",
      {
          {"DIGITAL_UNITS", kDigitalUnitsTarget, kDigitalUnitsDescription, kDigitalUnitsHelp},
-         {"DIGITAL_VALUE", "MEASVARDENSITY",
-          "|en|DENSITY|de|DICHTE|fr|DENSITE|it|DENSITA",
-          kDigitalValueHelp},
+         {"DIGITAL_VALUE", "MEASVARDENSITY", "|en|DENSITY|de|DICHTE|fr|DENSITE|it|DENSITA", kDigitalValueHelp},
          {"ANALOG_VALUE", kAnalogValueTarget, kAnalogValueDescription, kAnalogValueHelp},
          {"PERCENT_RANGE", kPercentRangeTarget, kPercentRangeDescription, kPercentRangeHelp},
      }},
@@ -90,8 +84,7 @@ constexpr CollectionDef kCollections[] = {
      "Temp|fr|Temp|de|Temperatur|kt|onndo",
      {
          {"DIGITAL_UNITS", kDigitalUnitsTarget, kDigitalUnitsDescription, kDigitalUnitsHelp},
-         {"DIGITAL_VALUE", "MEASVARTEMPERATURE",
-          "|en|TEMPERATURE|de|TEMPERATUR|fr|TEMPERATURE|it|TEMPERATURA",
+         {"DIGITAL_VALUE", "MEASVARTEMPERATURE", "|en|TEMPERATURE|de|TEMPERATUR|fr|TEMPERATURE|it|TEMPERATURA",
           kDigitalValueHelp},
          {"ANALOG_VALUE", kAnalogValueTarget, kAnalogValueDescription, kAnalogValueHelp},
          {"PERCENT_RANGE", kPercentRangeTarget, kPercentRangeDescription, kPercentRangeHelp},
@@ -100,9 +93,7 @@ constexpr CollectionDef kCollections[] = {
      "|en|TESTPOINT_Collection",
      {
          {"DIGITAL_UNITS", kDigitalUnitsTarget, kDigitalUnitsDescription, kDigitalUnitsHelp},
-         {"DIGITAL_VALUE", "MEASVARDISPTESTPOINT",
-          "|en|TESTPOINT",
-          kDigitalValueHelp},
+         {"DIGITAL_VALUE", "MEASVARDISPTESTPOINT", "|en|TESTPOINT", kDigitalValueHelp},
          {"ANALOG_VALUE", kAnalogValueTarget, kAnalogValueDescription, kAnalogValueHelp},
          {"PERCENT_RANGE", kPercentRangeTarget, kPercentRangeDescription, kPercentRangeHelp},
      }},
@@ -110,9 +101,7 @@ constexpr CollectionDef kCollections[] = {
      "|en|Totsum_collection",
      {
          {"DIGITAL_UNITS", kDigitalUnitsTarget, kDigitalUnitsDescription, kDigitalUnitsHelp},
-         {"DIGITAL_VALUE", "TOTSUM",
-          "|en|SUM|de|SUMME|fr|SUM|it|SOMMA",
-          kDigitalValueHelp},
+         {"DIGITAL_VALUE", "TOTSUM", "|en|SUM|de|SUMME|fr|SUM|it|SOMMA", kDigitalValueHelp},
          {"ANALOG_VALUE", kAnalogValueTarget, kAnalogValueDescription, kAnalogValueHelp},
          {"PERCENT_RANGE", kPercentRangeTarget, kPercentRangeDescription, kPercentRangeHelp},
      }},

@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <span>
 
-#include "kernel/interfaces.h"
 #include "kernel/com.h"
+#include "kernel/interfaces.h"
 
 namespace zeb::arrays {
 

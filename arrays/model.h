@@ -26,7 +26,7 @@ std::span<const ArrayDef> arrayTable();  // the seven fixed arrays
 // dynamic_variables: element 1 follows CURROUTPASSIGN, element 2 index 12.
 struct DynamicElementDef {
     std::int16_t index;
-    const char* index_var;       // nullptr: use fixed_index
+    const char* index_var;  // nullptr: use fixed_index
     std::int16_t fixed_index;
     const char* nothing_text;
     const char* description;

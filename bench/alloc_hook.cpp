@@ -138,8 +138,12 @@ std::uint64_t stopCounting() {
 
 [[gnu::noinline]] void* operator new(std::size_t size) { return zeb::bench::allocate(size); }
 [[gnu::noinline]] void* operator new[](std::size_t size) { return zeb::bench::allocate(size); }
-[[gnu::noinline]] void* operator new(std::size_t size, std::align_val_t a) { return zeb::bench::allocateAligned(size, a); }
-[[gnu::noinline]] void* operator new[](std::size_t size, std::align_val_t a) { return zeb::bench::allocateAligned(size, a); }
+[[gnu::noinline]] void* operator new(std::size_t size, std::align_val_t a) {
+    return zeb::bench::allocateAligned(size, a);
+}
+[[gnu::noinline]] void* operator new[](std::size_t size, std::align_val_t a) {
+    return zeb::bench::allocateAligned(size, a);
+}
 void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
     try {
         return zeb::bench::allocate(size);

@@ -47,7 +47,7 @@ std::string otherCase(std::string_view name) {
     for (char& c : s) {
         if (std::isalpha(static_cast<unsigned char>(c))) {
             c = std::islower(static_cast<unsigned char>(c)) ? static_cast<char>(std::toupper(c))
-                                                             : static_cast<char>(std::tolower(c));
+                                                            : static_cast<char>(std::tolower(c));
             break;
         }
     }
@@ -57,10 +57,8 @@ std::string otherCase(std::string_view name) {
 // The names of a case, held in a buffer of their own (not the table's).
 std::vector<std::pair<const char*, std::string>> cases(std::span<const std::string_view> names) {
     return {
-        {"first", std::string(names.front())},
-        {"middle", std::string(names[names.size() / 2])},
-        {"last", std::string(names.back())},
-        {"unknown", "NOSUCHITEM_Menu"},
+        {"first", std::string(names.front())},        {"middle", std::string(names[names.size() / 2])},
+        {"last", std::string(names.back())},          {"unknown", "NOSUCHITEM_Menu"},
         {"case", otherCase(names[names.size() / 2])},
     };
 }

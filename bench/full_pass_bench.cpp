@@ -44,7 +44,8 @@ namespace {
 // Each request's outcome is let go of as soon as it is there, as in the
 // component's pass.
 [[gnu::noinline]] void replayOnce(const ref::Recording& rec, ref::ReferenceKernel& kernel, ref::ReplayCheck& check) {
-    rec.replay(kernel, [](ref::Outcome& o) { benchmark::DoNotOptimize(o.hr); }, &check);
+    rec.replay(
+        kernel, [](ref::Outcome& o) { benchmark::DoNotOptimize(o.hr); }, &check);
 }
 
 void componentPass(benchmark::State& state, State which) {
@@ -103,8 +104,8 @@ std::unique_ptr<Recorded> record(State which) {
     // A kernel of its own: capturing installs the layer, which the kernel of
     // the component's pass must not have.
     ref::ReferenceKernel k;
-    Ptr<IClassFactory> factory = ddhost::classFactory(ddhost::Source{ddhost::defaultComponentPath()},
-                                                      CLSID_DDDataModel, ddhost::kDataModelProgId);
+    Ptr<IClassFactory> factory = ddhost::classFactory(ddhost::Source{ddhost::defaultComponentPath()}, CLSID_DDDataModel,
+                                                      ddhost::kDataModelProgId);
     Ptr<IDDDataModel> model;
     ck(factory->CreateInstance(nullptr, IID_IDDDataModel, reinterpret_cast<void**>(model.put())));
     k.attach(model.get());
@@ -154,8 +155,9 @@ void replayPass(benchmark::State& state, State which) {
         k.reset();
         state.ResumeTiming();
         if (check.calls != rec->pass.calls() || check.differing != 0) {
-            state.SkipWithError(("replayed " + std::to_string(check.calls) + " of " + std::to_string(rec->pass.calls()) +
-                                 " recorded calls, " + std::to_string(check.differing) + " with another result")
+            state.SkipWithError(("replayed " + std::to_string(check.calls) + " of " +
+                                 std::to_string(rec->pass.calls()) + " recorded calls, " +
+                                 std::to_string(check.differing) + " with another result")
                                     .c_str());
             break;
         }
@@ -167,8 +169,16 @@ void replayPass(benchmark::State& state, State which) {
 BENCHMARK_CAPTURE(replayPass, empty, State::Empty)->Name("FullPass/Replay/empty")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(replayPass, default, State::Default)->Name("FullPass/Replay/default")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(componentPass, empty, State::Empty)->Name("FullPass/Component/empty")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(componentPass, default, State::Default)->Name("FullPass/Component/default")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(allocations, empty, State::Empty)->Name("Allocations/empty")->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(allocations, default, State::Default)->Name("Allocations/default")->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(componentPass, default, State::Default)
+    ->Name("FullPass/Component/default")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(allocations, empty, State::Empty)
+    ->Name("Allocations/empty")
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(allocations, default, State::Default)
+    ->Name("Allocations/default")
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -185,7 +185,9 @@ BENCHMARK(componentStartup)->Name("Startup/Component")->Unit(benchmark::kMicrose
 BENCHMARK(loadOnly)->Name("Startup/Load")->Unit(benchmark::kMicrosecond);
 BENCHMARK(floorStartup)->Name("Startup/Floor")->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(dlopenOnly, component, nullptr)->Name("Startup/Dlopen/Component")->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(dlopenOnly, empty, "libzeb_bench_empty.so")->Name("Startup/Dlopen/Empty")->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(dlopenOnly, empty, "libzeb_bench_empty.so")
+    ->Name("Startup/Dlopen/Empty")
+    ->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(dlopenOnly, pointers, "libzeb_bench_pointer_tables.so")
     ->Name("Startup/Dlopen/PointerTables")
     ->Unit(benchmark::kMicrosecond);

@@ -19,17 +19,17 @@ enum class ItemKind : std::uint8_t {
 
 struct DataItemDef {
     ItemKind kind;
-    std::int16_t constant = 0;          // Constant
-    const char* name = nullptr;         // Variable
-    std::int32_t mask = 0;              // Variable
-    bool is_index = false;              // Variable: IsIndex
-    bool is_info = false;               // Variable: IsInfo
-    const char* array = nullptr;        // Element, Member
-    const char* index_var = nullptr;    // Element
-    std::int16_t element = 0;           // Member: the constant element index
-    const char* member = nullptr;       // Member
-    const char* nothing_text = nullptr; // Element, Member: message when nothing resolves
-    const char* kind_text = nullptr;    // Member: message when the member is no variable
+    std::int16_t constant = 0;           // Constant
+    const char* name = nullptr;          // Variable
+    std::int32_t mask = 0;               // Variable
+    bool is_index = false;               // Variable: IsIndex
+    bool is_info = false;                // Variable: IsInfo
+    const char* array = nullptr;         // Element, Member
+    const char* index_var = nullptr;     // Element
+    std::int16_t element = 0;            // Member: the constant element index
+    const char* member = nullptr;        // Member
+    const char* nothing_text = nullptr;  // Element, Member: message when nothing resolves
+    const char* kind_text = nullptr;     // Member: message when the member is no variable
 };
 
 struct TransactionDef {
@@ -47,7 +47,7 @@ struct ResponseCodeDef {
 struct CommandDef {
     const char* name;
     std::int16_t number;
-    std::int32_t operation;  // 0 read, 1 write, 2 command
+    std::int32_t operation;                              // 0 read, 1 write, 2 command
     std::initializer_list<TransactionDef> transactions;  // ascending number
     std::initializer_list<ResponseCodeDef> codes;        // ascending code
 };

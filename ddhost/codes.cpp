@@ -88,7 +88,8 @@ constexpr CodeSet kSets[] = {
 };
 
 constexpr KindSection kSections[] = {
-    {0, "variables"}, {1, "commands"}, {2, "menus"}, {4, "methods"}, {5, "relations"}, {8, "arrays"}, {9, "collections"},
+    {0, "variables"}, {1, "commands"}, {2, "menus"},       {4, "methods"},
+    {5, "relations"}, {8, "arrays"},   {9, "collections"},
 };
 
 json named(const CodeSet& set, const json& code) {

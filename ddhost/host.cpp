@@ -63,7 +63,7 @@ Guid registeredClass(const char* progId) {
         Text where;
         RtRegLocation(where.put());
         throw LoadFailure(std::string(progId) + " is not registered in " + where.str() +
-                      " (run 'ddhost register', or pass --component PATH)");
+                          " (run 'ddhost register', or pass --component PATH)");
     }
     // The registry itself failed (unreadable, corrupt, not a file, refused):
     // its own reason, not the advice to register.
@@ -115,7 +115,8 @@ void callRegistrationEntry(const std::filesystem::path& library, const char* ent
     RtClearErrorInfo();
     HRESULT hr = RtCallLibraryEntry(str(path), str(entry), &result);
     // The library could not be loaded or has no such entry point.
-    if (failed(hr)) throw LoadFailure(std::string("cannot call ") + entry + " of " + path + ": " + describe(takeError(hr)));
+    if (failed(hr))
+        throw LoadFailure(std::string("cannot call ") + entry + " of " + path + ": " + describe(takeError(hr)));
     if (failed(result)) throw Failure(std::string(entry) + " failed: " + describe(takeError(result)));
 }
 
@@ -212,7 +213,8 @@ json itemEntry(ref::ReferenceKernel& k, std::int32_t kind, const std::string& na
     if (entry.is_null()) entry = json::object();
     entry["messages"] = o.messages;
     if (failed(o.hr))
-        entry["error"] = json{{"code", hexCode(o.hr)}, {"source", o.error.source}, {"description", o.error.description}};
+        entry["error"] =
+            json{{"code", hexCode(o.hr)}, {"source", o.error.source}, {"description", o.error.description}};
     return entry;
 }
 

@@ -27,7 +27,9 @@ std::string resource(const std::filesystem::path& library, std::string_view type
     std::string path = library.string();
     Text data;
     HRESULT hr = RtLoadResource(str(path), str(type), id, data.put());
-    if (failed(hr)) throw Failure("cannot read resource " + std::string(type) + " " + std::to_string(id) + ": " + describe(takeError(hr)));
+    if (failed(hr))
+        throw Failure("cannot read resource " + std::string(type) + " " + std::to_string(id) + ": " +
+                      describe(takeError(hr)));
     return data.str();
 }
 
@@ -76,14 +78,16 @@ void printIdentity(const Source& source, std::ostream& out, const std::optional<
     device->get_Width(&w);
     device->get_Height(&h);
     device->get_BitsPerPixel(&bpp);
-    line("  DeviceIcon", std::to_string(w) + " x " + std::to_string(h) + ", " + std::to_string(bpp) + " bits per pixel");
+    line("  DeviceIcon",
+         std::to_string(w) + " x " + std::to_string(h) + ", " + std::to_string(bpp) + " bits per pixel");
     hr = info->get_ManufacturerName(&s);
     line("  ManufacturerName", jsonText(take(hr, s, "ManufacturerName")));
     ck(info->get_ManufacturerIcon(maker.put()));
     maker->get_Width(&w);
     maker->get_Height(&h);
     maker->get_BitsPerPixel(&bpp);
-    line("  ManufacturerIcon", std::to_string(w) + " x " + std::to_string(h) + ", " + std::to_string(bpp) + " bits per pixel");
+    line("  ManufacturerIcon",
+         std::to_string(w) + " x " + std::to_string(h) + ", " + std::to_string(bpp) + " bits per pixel");
     {
         std::int32_t app = 0;
         BStr name = allocText(""), description = allocText("");
@@ -119,8 +123,7 @@ void printIdentity(const Source& source, std::ostream& out, const std::optional<
     for (auto& c : lib->classes) {
         std::string impl;
         for (auto& i : c.implements) impl += (impl.empty() ? "" : ", ") + i;
-        line(("  Class " + c.name).c_str(), guid(c.clsid) + ", default " + c.defaultInterface +
-                                               ", implements " + impl);
+        line(("  Class " + c.name).c_str(), guid(c.clsid) + ", default " + c.defaultInterface + ", implements " + impl);
     }
 
     if (iconDir) {
@@ -156,8 +159,8 @@ std::string componentVersion(const Source& source) {
         for (auto& [k, v] : rec->strings)
             if (k == "FileVersion") file = v;
     }
-    std::string out = "component " + server + " " + local + (file.empty() ? "" : " (file version " + file + ")") + ", " +
-                      library.string() + "\n";
+    std::string out = "component " + server + " " + local + (file.empty() ? "" : " (file version " + file + ")") +
+                      ", " + library.string() + "\n";
     out += "description " + device + ": " + description + ", " + maker + "\n";
     return out;
 }

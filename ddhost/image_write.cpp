@@ -58,8 +58,7 @@ bool encode(std::FILE* out, int width, int height, const std::uint8_t* bgr, PngE
     png_write_info(png, info);
     png_set_bgr(png);
     const std::size_t stride = static_cast<std::size_t>(width) * 3;
-    for (int y = 0; y < height; ++y)
-        png_write_row(png, bgr + static_cast<std::size_t>(y) * stride);
+    for (int y = 0; y < height; ++y) png_write_row(png, bgr + static_cast<std::size_t>(y) * stride);
     png_write_end(png, info);
     png_destroy_write_struct(&png, &info);
     return true;

@@ -53,14 +53,18 @@ struct Options {
 };
 
 void addLanguageOption(CLI::App* cmd, std::string& language, const char* what) {
-    cmd->add_option("--lang", language, what)->capture_default_str()->check(CLI::IsMember({"en", "de", "fr", "it", "kt"}));
+    cmd->add_option("--lang", language, what)
+        ->capture_default_str()
+        ->check(CLI::IsMember({"en", "de", "fr", "it", "kt"}));
 }
 
 void addRunOptions(CLI::App* cmd, Options& o) {
     addStateOptions(cmd, o.state);
-    cmd->add_option("--device", o.device.image, "start the simulated device from this image (JSON) instead of the kernel's values");
+    cmd->add_option("--device", o.device.image,
+                    "start the simulated device from this image (JSON) instead of the kernel's values");
     cmd->add_option("--save-device", o.device.save, "write the device's image to FILE afterwards");
-    cmd->add_option("--answer", o.dialogs.answers, "answer to the next prompt (repeatable, in order; none keeps the offered value)")
+    cmd->add_option("--answer", o.dialogs.answers,
+                    "answer to the next prompt (repeatable, in order; none keeps the offered value)")
         ->allow_extra_args(false);
     cmd->add_option("--abort-at", o.dialogs.abort_at,
                     "the Nth QueryAbort (counted from 1 across every method body run) reports an abort");
@@ -79,7 +83,8 @@ std::filesystem::path libraryArgument(const Options& o) {
 
 std::vector<std::string> commandNames(const CLI::App& app) {
     std::vector<std::string> out;
-    for (const CLI::App* sub : app.get_subcommands([](const CLI::App*) { return true; })) out.push_back(sub->get_name());
+    for (const CLI::App* sub : app.get_subcommands([](const CLI::App*) { return true; }))
+        out.push_back(sub->get_name());
     return out;
 }
 
@@ -136,28 +141,34 @@ int main(int argc, char** argv) {
     app.footer(kExitCodes);
     Options o;
     auto* registryOption = app.add_option("--registry", o.registry,
-                   "registry file of in-process servers (default: $ZEB_REGISTRY, else "
-                   "$XDG_CONFIG_HOME/zeb/registry.json, else ~/.config/zeb/registry.json)");
-    app.add_option("--component", o.component,
-                   "load the component library from PATH instead of through the registry");
+                                          "registry file of in-process servers (default: $ZEB_REGISTRY, else "
+                                          "$XDG_CONFIG_HOME/zeb/registry.json, else ~/.config/zeb/registry.json)");
+    app.add_option("--component", o.component, "load the component library from PATH instead of through the registry");
     app.add_flag("--version", o.version, "print the versions of ddhost, the component and the description");
 
     auto* exportCmd = app.add_subcommand("export", "print the whole description as JSON (format ddhost-export/1)");
     addStateOptions(exportCmd, o.state);
-    exportCmd->add_option("--only", o.only, "only these kinds: KIND[,KIND] (variable, command, menu, method, relation, array, collection)");
+    exportCmd->add_option(
+        "--only", o.only,
+        "only these kinds: KIND[,KIND] (variable, command, menu, method, relation, array, collection)");
     exportCmd->add_option("--item", o.exportItems, "only this item (repeatable)")->allow_extra_args(false);
     exportCmd->add_flag("--names", o.codeNames, "write codes by name (for people; numbers are the default)");
 
     auto* showCmd = app.add_subcommand("show", "print items as a person reads them");
     showCmd->add_option("NAME", o.names, "the items")->required();
     addLanguageOption(showCmd, o.language, "language of texts: en, de, fr, it or kt");
-    showCmd->add_option("--format", o.format, "text or json")->capture_default_str()->check(CLI::IsMember({"text", "json"}));
+    showCmd->add_option("--format", o.format, "text or json")
+        ->capture_default_str()
+        ->check(CLI::IsMember({"text", "json"}));
     addStateOptions(showCmd, o.state);
 
     auto* listCmd = app.add_subcommand("list", "list the items' names with their labels");
-    listCmd->add_option("--kind", o.kind, "only items of this kind (variable, command, menu, method, relation, array, collection)");
+    listCmd->add_option("--kind", o.kind,
+                        "only items of this kind (variable, command, menu, method, relation, array, collection)");
     addLanguageOption(listCmd, o.language, "language of labels: en, de, fr, it or kt");
-    listCmd->add_option("--format", o.format, "text or json")->capture_default_str()->check(CLI::IsMember({"text", "json"}));
+    listCmd->add_option("--format", o.format, "text or json")
+        ->capture_default_str()
+        ->check(CLI::IsMember({"text", "json"}));
     addStateOptions(listCmd, o.state);
 
     auto* menuCmd = app.add_subcommand("menu", "print the menu tree under a menu (default root_menu) in one language");
@@ -168,7 +179,8 @@ int main(int argc, char** argv) {
         ->check(CLI::IsMember({"text", "json", "dot"}));
     addStateOptions(menuCmd, o.state);
 
-    auto* runCmd = app.add_subcommand("run", "run one method against the simulated device; print its transcript or calls");
+    auto* runCmd =
+        app.add_subcommand("run", "run one method against the simulated device; print its transcript or calls");
     runCmd->add_option("METHOD", o.item, "the method")->required();
     addRunOptions(runCmd, o);
     runCmd->add_option("--format", o.run.format, "text (the transcript) or json (the calls, format ddhost-run/1)")
@@ -181,12 +193,15 @@ int main(int argc, char** argv) {
     editCmd->add_option("VALUE", o.value, "the new value (a JSON scalar)")->required();
     addRunOptions(editCmd, o);
 
-    auto* registerCmd = app.add_subcommand("register", "register the component library (default: --component, else the one beside ddhost)");
+    auto* registerCmd = app.add_subcommand(
+        "register", "register the component library (default: --component, else the one beside ddhost)");
     registerCmd->add_option("LIB", o.library, "the component library");
     auto* unregisterCmd = app.add_subcommand("unregister", "remove the component library's registration");
     unregisterCmd->add_option("LIB", o.library, "the component library");
-    auto* registryCmd = app.add_subcommand("registry", "show the registry file in use and what the component's classes are registered to");
-    auto* identityCmd = app.add_subcommand("identity", "print the component's identity, version record and type library");
+    auto* registryCmd = app.add_subcommand(
+        "registry", "show the registry file in use and what the component's classes are registered to");
+    auto* identityCmd =
+        app.add_subcommand("identity", "print the component's identity, version record and type library");
     identityCmd->add_option("--icons", o.icons, "also write both icons as PNG files into DIR");
     auto* versionCmd = app.add_subcommand("version", "print the versions of ddhost, the component and the description");
     auto* helpCmd = app.add_subcommand("help", "print the help of ddhost or of one command");
@@ -198,8 +213,10 @@ int main(int argc, char** argv) {
                     std::string(kExitCodes));
     }
     const std::vector<std::string> commands = commandNames(app);
-    if (auto word = commandWord(argc, argv); word && std::find(commands.begin(), commands.end(), *word) == commands.end()) {
-        std::cerr << "ddhost: unknown command '" << *word << "'" << didYouMean(*word, commands) << " (see ddhost help)\n";
+    if (auto word = commandWord(argc, argv);
+        word && std::find(commands.begin(), commands.end(), *word) == commands.end()) {
+        std::cerr << "ddhost: unknown command '" << *word << "'" << didYouMean(*word, commands)
+                  << " (see ddhost help)\n";
         return kUsage;
     }
 
@@ -275,9 +292,12 @@ int main(int argc, char** argv) {
             printWarnings(session);
             nlohmann::json view = showCmd->parsed() ? showItems(session.kernel(), o.names, o.language)
                                                     : listItems(session.kernel(), kind, o.language);
-            if (o.format == "json") out << view.dump(2) << '\n';
-            else if (showCmd->parsed()) writeShowText(view, out);
-            else writeListText(view, out);
+            if (o.format == "json")
+                out << view.dump(2) << '\n';
+            else if (showCmd->parsed())
+                writeShowText(view, out);
+            else
+                writeListText(view, out);
         } else if (menuCmd->parsed()) {
             Session session(source);
             session.load(o.state);

@@ -102,8 +102,8 @@ struct Bench {
         if (dialogs.interactive)
             user = std::make_unique<ref::TerminalUser>(std::cin, std::cerr);
         else
-            user = std::make_unique<ref::ScriptedUser>(std::deque<std::string>(dialogs.answers.begin(), dialogs.answers.end()),
-                                                       dialogs.abort_at);
+            user = std::make_unique<ref::ScriptedUser>(
+                std::deque<std::string>(dialogs.answers.begin(), dialogs.answers.end()), dialogs.abort_at);
         options.user = user.get();
         link->setUser(user.get());
         options.link = link.get();
@@ -147,8 +147,10 @@ std::map<std::int16_t, std::uint8_t> parseResponds(const std::vector<std::string
 void runMethodCommand(Session& session, const std::string& method, const DeviceOptions& device,
                       const DialogOptions& dialogs, std::ostream& out, const RunMode& mode) {
     checkDialogOptions(dialogs);
-    if (mode.format != "text" && mode.format != "json") throw Failure("--format " + mode.format + ": expected text or json");
-    if (!session.kernel().items().find(ref::RefKey{method, kKindMethod})) throw Failure("no method named '" + method + "'");
+    if (mode.format != "text" && mode.format != "json")
+        throw Failure("--format " + mode.format + ": expected text or json");
+    if (!session.kernel().items().find(ref::RefKey{method, kKindMethod}))
+        throw Failure("no method named '" + method + "'");
     if (!mode.action_of.empty() && !session.kernel().items().find(ref::RefKey{mode.action_of, kKindVariable}))
         throw Failure("--action-of: no variable named '" + mode.action_of + "'");
     const bool asJson = mode.format == "json";

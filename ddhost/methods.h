@@ -25,7 +25,7 @@ struct DialogOptions {
     std::vector<std::string> answers;  // prompt answers, in order
     int abort_at = 0;                  // the Nth QueryAbort reports an abort (0: never)
     std::string language = "en";
-    bool interactive = false;          // dialogs on the terminal instead of answers
+    bool interactive = false;  // dialogs on the terminal instead of answers
 };
 
 // How `run` runs its method and what it prints.

@@ -20,11 +20,15 @@ std::string registryReason(const std::string& option) {
     if (!option.empty()) return "given by --registry";
     if (!env("ZEB_REGISTRY").empty()) return "from $ZEB_REGISTRY";
     std::string xdg = env("XDG_CONFIG_HOME");
-    if (!xdg.empty() && std::filesystem::path(xdg).is_absolute()) return "from $XDG_CONFIG_HOME ($XDG_CONFIG_HOME/zeb/registry.json)";
-    std::string why = "the default in the home folder (~/.config/zeb/registry.json): neither --registry, "
-                      "$ZEB_REGISTRY nor $XDG_CONFIG_HOME is set";
-    if (!xdg.empty()) why = "the default in the home folder (~/.config/zeb/registry.json): $XDG_CONFIG_HOME is "
-                            "ignored, it is not an absolute path";
+    if (!xdg.empty() && std::filesystem::path(xdg).is_absolute())
+        return "from $XDG_CONFIG_HOME ($XDG_CONFIG_HOME/zeb/registry.json)";
+    std::string why =
+        "the default in the home folder (~/.config/zeb/registry.json): neither --registry, "
+        "$ZEB_REGISTRY nor $XDG_CONFIG_HOME is set";
+    if (!xdg.empty())
+        why =
+            "the default in the home folder (~/.config/zeb/registry.json): $XDG_CONFIG_HOME is "
+            "ignored, it is not an absolute path";
     return why;
 }
 

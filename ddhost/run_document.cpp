@@ -12,7 +12,9 @@ namespace {
 // where the kernel held 0 as an integer changes nothing.
 bool same(const Var& a, const Var& b) { return ref::callValue(a) == ref::callValue(b); }
 
-json valueOf(const std::string& name, const Var& v) { return ref::isSecret(name) ? json(ref::kMasked) : ref::callValue(v); }
+json valueOf(const std::string& name, const Var& v) {
+    return ref::isSecret(name) ? json(ref::kMasked) : ref::callValue(v);
+}
 
 }  // namespace
 
@@ -38,7 +40,7 @@ std::string runDocument(const std::string& method, const std::string& language, 
     for (const auto& [name, was] : before)
         if (!after.count(name) && !was.isEmpty()) values[name] = nullptr;
 
-    ordered doc{{"format", "ddhost-run/1"}, {"method", method},       {"lang", language},
+    ordered doc{{"format", "ddhost-run/1"},  {"method", method},       {"lang", language},
                 {"calls", std::move(calls)}, {"aborted", run.aborted}, {"values", ordered(values)}};
     return doc.dump(2, ' ', false, ordered::error_handler_t::replace);
 }

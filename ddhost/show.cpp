@@ -139,7 +139,8 @@ std::string typeLine(const json& t) {
     if (t.contains("display_format")) line += ", display " + str(t, "display_format");
     if (t.contains("edit_format")) line += ", edit " + str(t, "edit_format");
     if (t.contains("min") || t.contains("max"))
-        line += ", range " + (t.contains("min") ? str(t, "min") : "-") + " to " + (t.contains("max") ? str(t, "max") : "-");
+        line +=
+            ", range " + (t.contains("min") ? str(t, "min") : "-") + " to " + (t.contains("max") ? str(t, "max") : "-");
     if (t.contains("scaling_factor")) line += ", scaling " + str(t, "scaling_factor");
     if (t.contains("indexed_array")) line += ", indexes array " + str(t, "indexed_array");
     return line;
@@ -181,16 +182,21 @@ void writeVariable(const json& v, Writer& w) {
     }
     if (v.contains("valid")) w.field("valid", v["valid"] == true ? "yes" : "no");
     if (v.contains("classes")) w.field("classes", v["classes"].empty() ? "(none)" : joined(v["classes"], classText));
-    for (auto [key, name] : {std::pair{"pre_edit_actions", "pre-edit actions"}, {"post_edit_actions", "post-edit actions"},
-                             {"post_read_actions", "post-read actions"}, {"post_write_actions", "post-write actions"}})
+    for (auto [key, name] : {std::pair{"pre_edit_actions", "pre-edit actions"},
+                             {"post_edit_actions", "post-edit actions"},
+                             {"post_read_actions", "post-read actions"},
+                             {"post_write_actions", "post-write actions"}})
         if (v.contains(key)) w.field(name, joined(v[key], refText));
 }
 
 std::string dataItem(const json& d) {
     std::string out;
-    if (d.contains("constant")) out = "constant " + str(d, "constant");
-    else if (d.contains("ref")) out = d["ref"].is_null() ? "(no reference)" : str(d["ref"], "name");
-    else out = "(" + str(d, "item_type") + ")";
+    if (d.contains("constant"))
+        out = "constant " + str(d, "constant");
+    else if (d.contains("ref"))
+        out = d["ref"].is_null() ? "(no reference)" : str(d["ref"], "name");
+    else
+        out = "(" + str(d, "item_type") + ")";
     if (d.value("mask", 0) != 0) out += " mask " + hex(static_cast<std::uint32_t>(d.value("mask", 0)));
     if (d.value("is_index", false) == true) out += " [index]";
     if (d.value("is_info", false) == true) out += " [info]";
@@ -202,7 +208,8 @@ void writeCommand(const json& c, Writer& w) {
     w.maybe(c, "operation", "operation");
     for (const json& t : c.value("transactions", json::array())) {
         std::string n = "transaction " + str(t, "number");
-        w.lines(n + " request", {t.value("request", json::array()).empty() ? "(empty)" : joined(t["request"], dataItem)});
+        w.lines(n + " request",
+                {t.value("request", json::array()).empty() ? "(empty)" : joined(t["request"], dataItem)});
         w.lines(n + " reply", {joined(t.value("reply", json::array()), dataItem)});
     }
     std::vector<std::string> codes;
@@ -270,9 +277,12 @@ void writeShowText(const json& view, std::ostream& out) {
         first = false;
         out << str(item, "name") << "  (" << str(item, "kind") << ")\n";
         Writer w(out);
-        if (item.value("kind", "") == "variable") writeVariable(item, w);
-        else if (item.value("kind", "") == "command") writeCommand(item, w);
-        else writeOther(item, w);
+        if (item.value("kind", "") == "variable")
+            writeVariable(item, w);
+        else if (item.value("kind", "") == "command")
+            writeCommand(item, w);
+        else
+            writeOther(item, w);
         std::vector<std::string> messages;
         for (const json& m : item.value("messages", json::array())) messages.push_back(oneLine(plain(m)));
         w.lines("messages", messages);

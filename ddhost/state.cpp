@@ -19,8 +19,9 @@ using nlohmann::json;
 
 namespace {
 
-const char* const kRange32 = " does not fit a 32-bit integer (-2147483648 to 2147483647); write it with a "
-                             "decimal point to hold a real";
+const char* const kRange32 =
+    " does not fit a 32-bit integer (-2147483648 to 2147483647); write it with a "
+    "decimal point to hold a real";
 
 // A JSON number written without a fraction or exponent.
 bool integerLiteral(std::string_view s) {
@@ -56,7 +57,8 @@ public:
             depth_ = 1;
             return true;
         }
-        return depth_ == 0 ? notObject() : fail(key_ + ": the kernel holds integers, reals, texts and null, not an object");
+        return depth_ == 0 ? notObject()
+                           : fail(key_ + ": the kernel holds integers, reals, texts and null, not an object");
     }
     bool key(std::string& k) {
         key_ = k;
@@ -68,7 +70,8 @@ public:
         return true;
     }
     bool start_array(std::size_t) {
-        return depth_ == 0 ? notObject() : fail(key_ + ": the kernel holds integers, reals, texts and null, not an array");
+        return depth_ == 0 ? notObject()
+                           : fail(key_ + ": the kernel holds integers, reals, texts and null, not an array");
     }
     bool end_array() { return true; }
     bool parse_error(std::size_t position, const std::string& token, const nlohmann::detail::exception& ex) {
@@ -106,8 +109,8 @@ private:
 std::string readState(const std::filesystem::path& file) {
     const bool stdinput = file == "-";
     const std::string where = stdinput ? "standard input" : file.string();
-    const std::string tooLarge = where + ": larger than the limit of " + std::to_string(kMaxStateBytes >> 20) +
-                                 " MiB for a state";
+    const std::string tooLarge =
+        where + ": larger than the limit of " + std::to_string(kMaxStateBytes >> 20) + " MiB for a state";
     std::error_code ec;
     if (!stdinput) {
         if (!std::filesystem::is_regular_file(file, ec))
@@ -177,7 +180,8 @@ Var toValue(const json& v, const std::string& what) {
         case json::value_t::string:
             return Var::text(v.get<std::string>());
         default:
-            throw Failure(what + ": the kernel holds integers, reals, texts and null, not " + std::string(v.type_name()));
+            throw Failure(what + ": the kernel holds integers, reals, texts and null, not " +
+                          std::string(v.type_name()));
     }
 }
 
@@ -196,8 +200,8 @@ Var setValue(const std::string& value, const std::string& what) {
         throw UsageError(what + ": VALUE must be a single value: a number, a text or null, not " +
                          std::string(j.type_name()));
     if (j.is_boolean())
-        throw UsageError(what + ": the kernel holds integers, reals, texts and null, not " + j.dump() +
-                         " (write '\"" + j.dump() + "\"' for the text)");
+        throw UsageError(what + ": the kernel holds integers, reals, texts and null, not " + j.dump() + " (write '\"" +
+                         j.dump() + "\"' for the text)");
     try {
         return toValue(j, what);
     } catch (const Failure& e) {

@@ -101,7 +101,8 @@ std::optional<std::string> misfit(const Var& v, const json& type) {
             if (!whole || *x < 0 || *x > 4294967295.0) return shortNumber(*x) + " is not a set of bits";
             std::uint32_t known = 0;
             for (const json& r : type.value("bit_enum", json::array()))
-                if (r.value("mask", json()).is_number_integer()) known |= static_cast<std::uint32_t>(r["mask"].get<std::int64_t>());
+                if (r.value("mask", json()).is_number_integer())
+                    known |= static_cast<std::uint32_t>(r["mask"].get<std::int64_t>());
             auto bits = static_cast<std::uint32_t>(*x);
             if (known != 0 && (bits & ~known) != 0) {
                 char hex[16];

@@ -150,8 +150,10 @@ Reply Device::carryOut(const CommandLayout& c0, const Request& r) {
 Reply Device::arrayMember(const CommandLayout& c, const TransactionLayout& t, const Request& r) {
     std::optional<std::int32_t> number, sub;
     for (std::size_t i = 0; i < t.request.size(); ++i) {
-        if (t.request[i].index) number = whole(r.values[i]);
-        else if (t.request[i].constant && !sub) sub = whole(r.values[i]);
+        if (t.request[i].index)
+            number = whole(r.values[i]);
+        else if (t.request[i].constant && !sub)
+            sub = whole(r.values[i]);
     }
     auto table = description_.parameters.find({groupOf(c.number), sub.value_or(-1)});
     if (!number || table == description_.parameters.end()) return error(c, kInvalidSelection);
@@ -169,11 +171,16 @@ Reply Device::arrayMember(const CommandLayout& c, const TransactionLayout& t, co
 
     Reply out;
     for (std::size_t j = 0; j < t.reply.size(); ++j) {
-        if (j == 0) out.values.push_back(Var::ui1(kCodeSuccess));
-        else if (j == 1) out.values.push_back(Var::ui1(status()));
-        else if (j + 1 == t.reply.size()) out.values.push_back(valueOf(name));
-        else if (j - 2 < r.values.size()) out.values.push_back(r.values[j - 2]);
-        else out.values.push_back(Var::ui1(kNoUnit));
+        if (j == 0)
+            out.values.push_back(Var::ui1(kCodeSuccess));
+        else if (j == 1)
+            out.values.push_back(Var::ui1(status()));
+        else if (j + 1 == t.reply.size())
+            out.values.push_back(valueOf(name));
+        else if (j - 2 < r.values.size())
+            out.values.push_back(r.values[j - 2]);
+        else
+            out.values.push_back(Var::ui1(kNoUnit));
     }
     return out;
 }
@@ -201,10 +208,14 @@ Reply Device::universal(const CommandLayout& c, const TransactionLayout& t, cons
     Reply out;
     for (std::size_t j = 0; j < t.reply.size(); ++j) {
         const Field& f = t.reply[j];
-        if (j == 0) out.values.push_back(Var::ui1(kCodeSuccess));
-        else if (j == 1) out.values.push_back(Var::ui1(status()));
-        else if (f.constant) out.values.push_back(Var::i2(f.value));
-        else out.values.push_back(f.name.empty() ? Var() : valueOf(f.name));
+        if (j == 0)
+            out.values.push_back(Var::ui1(kCodeSuccess));
+        else if (j == 1)
+            out.values.push_back(Var::ui1(status()));
+        else if (f.constant)
+            out.values.push_back(Var::i2(f.value));
+        else
+            out.values.push_back(f.name.empty() ? Var() : valueOf(f.name));
     }
     return out;
 }

@@ -336,10 +336,13 @@ struct IDDMethodContext : IUnknown {
     virtual HRESULT ZEB_CALL StatusValue(Str variableName, std::int16_t* value) noexcept = 0;
     virtual HRESULT ZEB_CALL FloatValue(Str variableName, double* value) noexcept = 0;
     virtual HRESULT ZEB_CALL SetFloatValue(double value, double* result) noexcept = 0;
-    virtual HRESULT ZEB_CALL PromptValue(Str prompt, const Variant& ids, Str variableName, std::int32_t* result) noexcept = 0;
-    virtual HRESULT ZEB_CALL Send(std::int16_t commandNumber, IDDStringBuffer* status, std::int32_t* result) noexcept = 0;
+    virtual HRESULT ZEB_CALL PromptValue(Str prompt, const Variant& ids, Str variableName,
+                                         std::int32_t* result) noexcept = 0;
+    virtual HRESULT ZEB_CALL Send(std::int16_t commandNumber, IDDStringBuffer* status,
+                                  std::int32_t* result) noexcept = 0;
     virtual HRESULT ZEB_CALL SendCommand(std::int16_t commandNumber, std::int32_t* result) noexcept = 0;
-    virtual HRESULT ZEB_CALL SendTransaction(std::int16_t commandNumber, std::int16_t transaction, std::int32_t* result) noexcept = 0;
+    virtual HRESULT ZEB_CALL SendTransaction(std::int16_t commandNumber, std::int16_t transaction,
+                                             std::int32_t* result) noexcept = 0;
     virtual HRESULT ZEB_CALL DisplayResponseStatus(std::int16_t commandNumber, std::int16_t code) noexcept = 0;
     virtual HRESULT ZEB_CALL SaveValues(std::int32_t* result) noexcept = 0;
     virtual HRESULT ZEB_CALL LocalText(Str text, BStr* out) noexcept = 0;
@@ -386,7 +389,8 @@ struct IDDArrayElement : IUnknown {
 
 // The elements of an item array; the kernel reads them to resolve elements.
 struct IDDArrayElementList : IUnknown {
-    virtual HRESULT ZEB_CALL Add(IDDArrayElement* element, std::int32_t* position, std::int32_t* position2) noexcept = 0;
+    virtual HRESULT ZEB_CALL Add(IDDArrayElement* element, std::int32_t* position,
+                                 std::int32_t* position2) noexcept = 0;
     virtual HRESULT ZEB_CALL get_Count(std::int32_t* out) noexcept = 0;
     virtual HRESULT ZEB_CALL get_Item(std::int32_t index, IDDArrayElement** out) noexcept = 0;  // 0-based
 };
@@ -452,30 +456,52 @@ struct IPicture : IUnknown {
 // method body.
 struct IDDDataModel : IUnknown {
     virtual HRESULT ZEB_CALL GetCompilerAttrs(IKeyedCollection** out) noexcept = 0;
-    virtual HRESULT ZEB_CALL InitVariables(IDDModelHost* model, IDDItemRefList* commands, IDDItemRefList* relations) noexcept = 0;
-    virtual HRESULT ZEB_CALL InitCommands(IDDModelHost* model, IDDItemRefList* commands, IDDItemRefList* relations) noexcept = 0;
-    virtual HRESULT ZEB_CALL InitCollections(IDDModelHost* model, IDDItemRefList* commands, IDDItemRefList* relations) noexcept = 0;
-    virtual HRESULT ZEB_CALL InitMenus(IDDModelHost* model, IDDItemRefList* commands, IDDItemRefList* relations) noexcept = 0;
-    virtual HRESULT ZEB_CALL InitEditDisplays(IDDModelHost* model, IDDItemRefList* commands, IDDItemRefList* relations) noexcept = 0;
-    virtual HRESULT ZEB_CALL InitMethods(IDDModelHost* model, IDDItemRefList* commands, IDDItemRefList* relations) noexcept = 0;
-    virtual HRESULT ZEB_CALL InitRelations(IDDModelHost* model, IDDItemRefList* commands, IDDItemRefList* relations) noexcept = 0;
-    virtual HRESULT ZEB_CALL InitArrays(IDDModelHost* model, IDDItemRefList* commands, IDDItemRefList* relations) noexcept = 0;
+    virtual HRESULT ZEB_CALL InitVariables(IDDModelHost* model, IDDItemRefList* commands,
+                                           IDDItemRefList* relations) noexcept = 0;
+    virtual HRESULT ZEB_CALL InitCommands(IDDModelHost* model, IDDItemRefList* commands,
+                                          IDDItemRefList* relations) noexcept = 0;
+    virtual HRESULT ZEB_CALL InitCollections(IDDModelHost* model, IDDItemRefList* commands,
+                                             IDDItemRefList* relations) noexcept = 0;
+    virtual HRESULT ZEB_CALL InitMenus(IDDModelHost* model, IDDItemRefList* commands,
+                                       IDDItemRefList* relations) noexcept = 0;
+    virtual HRESULT ZEB_CALL InitEditDisplays(IDDModelHost* model, IDDItemRefList* commands,
+                                              IDDItemRefList* relations) noexcept = 0;
+    virtual HRESULT ZEB_CALL InitMethods(IDDModelHost* model, IDDItemRefList* commands,
+                                         IDDItemRefList* relations) noexcept = 0;
+    virtual HRESULT ZEB_CALL InitRelations(IDDModelHost* model, IDDItemRefList* commands,
+                                           IDDItemRefList* relations) noexcept = 0;
+    virtual HRESULT ZEB_CALL InitArrays(IDDModelHost* model, IDDItemRefList* commands,
+                                        IDDItemRefList* relations) noexcept = 0;
     // Obj comes in holding the kernel's object and goes out holding the result
     // (the same object for every handler of this description).
-    virtual HRESULT ZEB_CALL ComputeArrayAttrs(IDDKernel* kernel, IDDModelHost* model, Str name, IUnknown** obj) noexcept = 0;
-    virtual HRESULT ZEB_CALL ComputeCmdAttrs(IDDKernel* kernel, IDDModelHost* model, Str name, IUnknown** obj) noexcept = 0;
-    virtual HRESULT ZEB_CALL ComputeCollectionAttrs(IDDKernel* kernel, IDDModelHost* model, Str name, IUnknown** obj) noexcept = 0;
-    virtual HRESULT ZEB_CALL ComputeEditDisplayAttrs(IDDKernel* kernel, IDDModelHost* model, Str name, IUnknown** obj) noexcept = 0;
-    virtual HRESULT ZEB_CALL ComputeMenuAttrs(IDDKernel* kernel, IDDModelHost* model, Str name, IUnknown** obj) noexcept = 0;
-    virtual HRESULT ZEB_CALL ComputeMethodAttrs(IDDKernel* kernel, IDDModelHost* model, Str name, IUnknown** obj) noexcept = 0;
-    virtual HRESULT ZEB_CALL ComputeRefreshSpecifier(IDDKernel* kernel, IDDModelHost* model, Str name, IUnknown** obj) noexcept = 0;
-    virtual HRESULT ZEB_CALL ComputeUnitSpecifier(IDDKernel* kernel, IDDModelHost* model, Str name, IUnknown** obj) noexcept = 0;
-    virtual HRESULT ZEB_CALL ComputeVarAttrs(IDDKernel* kernel, IDDModelHost* model, Str name, IUnknown** obj) noexcept = 0;
-    virtual HRESULT ZEB_CALL ComputeWriteAsOneSpecifier(IDDKernel* kernel, IDDModelHost* model, Str name, IUnknown** obj) noexcept = 0;
-    virtual HRESULT ZEB_CALL ExecuteMethodBody(IDDKernel* kernel, IDDModelHost* model, Str name, IUnknown** obj, Bool16* inAbort) noexcept = 0;
-    virtual HRESULT ZEB_CALL ComputeMethodValidity(IDDKernel* kernel, IDDModelHost* model, Str name, IUnknown** obj, Bool16* valid) noexcept = 0;
-    virtual HRESULT ZEB_CALL ComputeVarType(IDDKernel* kernel, IDDModelHost* model, Str name, IUnknown** obj) noexcept = 0;
-    virtual HRESULT ZEB_CALL ComputeVarValidity(IDDKernel* kernel, IDDModelHost* model, Str name, IUnknown** obj, Bool16* valid) noexcept = 0;
+    virtual HRESULT ZEB_CALL ComputeArrayAttrs(IDDKernel* kernel, IDDModelHost* model, Str name,
+                                               IUnknown** obj) noexcept = 0;
+    virtual HRESULT ZEB_CALL ComputeCmdAttrs(IDDKernel* kernel, IDDModelHost* model, Str name,
+                                             IUnknown** obj) noexcept = 0;
+    virtual HRESULT ZEB_CALL ComputeCollectionAttrs(IDDKernel* kernel, IDDModelHost* model, Str name,
+                                                    IUnknown** obj) noexcept = 0;
+    virtual HRESULT ZEB_CALL ComputeEditDisplayAttrs(IDDKernel* kernel, IDDModelHost* model, Str name,
+                                                     IUnknown** obj) noexcept = 0;
+    virtual HRESULT ZEB_CALL ComputeMenuAttrs(IDDKernel* kernel, IDDModelHost* model, Str name,
+                                              IUnknown** obj) noexcept = 0;
+    virtual HRESULT ZEB_CALL ComputeMethodAttrs(IDDKernel* kernel, IDDModelHost* model, Str name,
+                                                IUnknown** obj) noexcept = 0;
+    virtual HRESULT ZEB_CALL ComputeRefreshSpecifier(IDDKernel* kernel, IDDModelHost* model, Str name,
+                                                     IUnknown** obj) noexcept = 0;
+    virtual HRESULT ZEB_CALL ComputeUnitSpecifier(IDDKernel* kernel, IDDModelHost* model, Str name,
+                                                  IUnknown** obj) noexcept = 0;
+    virtual HRESULT ZEB_CALL ComputeVarAttrs(IDDKernel* kernel, IDDModelHost* model, Str name,
+                                             IUnknown** obj) noexcept = 0;
+    virtual HRESULT ZEB_CALL ComputeWriteAsOneSpecifier(IDDKernel* kernel, IDDModelHost* model, Str name,
+                                                        IUnknown** obj) noexcept = 0;
+    virtual HRESULT ZEB_CALL ExecuteMethodBody(IDDKernel* kernel, IDDModelHost* model, Str name, IUnknown** obj,
+                                               Bool16* inAbort) noexcept = 0;
+    virtual HRESULT ZEB_CALL ComputeMethodValidity(IDDKernel* kernel, IDDModelHost* model, Str name, IUnknown** obj,
+                                                   Bool16* valid) noexcept = 0;
+    virtual HRESULT ZEB_CALL ComputeVarType(IDDKernel* kernel, IDDModelHost* model, Str name,
+                                            IUnknown** obj) noexcept = 0;
+    virtual HRESULT ZEB_CALL ComputeVarValidity(IDDKernel* kernel, IDDModelHost* model, Str name, IUnknown** obj,
+                                                Bool16* valid) noexcept = 0;
 };
 
 // The Init… members of IDDDataModel, in the order a kernel calls them once
@@ -505,7 +531,8 @@ struct IKernelInformation : IUnknown {
     virtual HRESULT ZEB_CALL get_ManufacturerIcon(IPicture** out) noexcept = 0;
     // Name and Description are texts passed by reference: the member may
     // replace them (freeing the old text); this description never does.
-    virtual HRESULT ZEB_CALL GetExtMenuDescription(std::int32_t index, std::int32_t* applicationId, BStr* name, BStr* description) noexcept = 0;
+    virtual HRESULT ZEB_CALL GetExtMenuDescription(std::int32_t index, std::int32_t* applicationId, BStr* name,
+                                                   BStr* description) noexcept = 0;
     virtual HRESULT ZEB_CALL get_LocalVersion(BStr* out) noexcept = 0;
 };
 

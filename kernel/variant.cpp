@@ -125,7 +125,8 @@ bool bothBoolean(const Var& a, const Var& b) { return a.type() == VT_BOOL && b.t
 
 Var result(const Var& a, const Var& b, std::int32_t r) {
     if (bothBoolean(a, b)) return Var::boolean(r != 0);
-    if (r >= INT16_MIN && r <= INT16_MAX && a.type() != VT_I4 && b.type() != VT_I4) return Var::i2(static_cast<std::int16_t>(r));
+    if (r >= INT16_MIN && r <= INT16_MAX && a.type() != VT_I4 && b.type() != VT_I4)
+        return Var::i2(static_cast<std::int16_t>(r));
     return Var::i4(r);
 }
 

@@ -21,10 +21,10 @@ enum class EntryKind : std::uint8_t {
 
 struct EntryDef {
     EntryKind kind;
-    const char* name = nullptr;  // the target item; the member's name for CollectionMember
-    bool qualifier0 = false;     // Qualifier(0) set to true
-    bool qualifier1 = false;     // Qualifier(1) set to true
-    vars::Cond when = nullptr;   // the entry is shown only while this holds
+    const char* name = nullptr;                      // the target item; the member's name for CollectionMember
+    bool qualifier0 = false;                         // Qualifier(0) set to true
+    bool qualifier1 = false;                         // Qualifier(1) set to true
+    vars::Cond when = nullptr;                       // the entry is shown only while this holds
     const arrays::ElementMember* binding = nullptr;  // ElementMember
     const char* collection = nullptr;                // CollectionMember
 };

@@ -171,8 +171,8 @@ struct Parameter {
 
 // Read before the change, in this order.
 constexpr Parameter kOpModeReads[] = {
-    {1667, "HMIASSIGNLINE2"}, {869, "SYSUNITMASS"},           {871, "SYSUNITVOL"},
-    {8295, "PROCPARAEPD"},    {4964, "STATERELOUTPASSIGN"},   {8292, "PROCPARAASSIGNLOWFLOW"},
+    {1667, "HMIASSIGNLINE2"},        {869, "SYSUNITMASS"},         {871, "SYSUNITVOL"},
+    {8295, "PROCPARAEPD"},           {4964, "STATERELOUTPASSIGN"}, {8292, "PROCPARAASSIGNLOWFLOW"},
     {9838, "SUPERVISIONSIMMEASVAR"},
 };
 // Written after the change, before the ones that depend on the fitted blocks:

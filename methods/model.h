@@ -16,8 +16,8 @@ inline constexpr std::int32_t kClassesUntouched = -1;
 struct MethodDef {
     const char* name;
     const char* label;
-    const char* help = nullptr;      // nullptr: Help is not set
-    bool help_first = false;         // Help before Label
+    const char* help = nullptr;                // nullptr: Help is not set
+    bool help_first = false;                   // Help before Label
     std::int32_t classes = kClassesUntouched;  // else: all flags cleared, this one set
 };
 

@@ -31,9 +31,7 @@ HRESULT ArrayElement::get_Index(std::int16_t* out) noexcept {
 ZEB_SET_OBJ(ArrayElement, putref_Ref, IDDItemRef, ref_)
 ZEB_SET_TEXT(ArrayElement, put_Description, description_)
 ZEB_SET_TEXT(ArrayElement, put_Help, help_)
-HRESULT ArrayElement::get_Ref(IDDItemRef** out) noexcept {
-    return giveOut(ref_ ? *ref_ : Ptr<IDDItemRef>(), out);
-}
+HRESULT ArrayElement::get_Ref(IDDItemRef** out) noexcept { return giveOut(ref_ ? *ref_ : Ptr<IDDItemRef>(), out); }
 json ArrayElement::toJson() const {
     json o = json::object();
     put(o, "index", index_);
@@ -74,12 +72,8 @@ ZEB_SET_TEXT(Member, put_Name, name_)
 ZEB_SET_OBJ(Member, putref_Ref, IDDItemRef, ref_)
 ZEB_SET_TEXT(Member, put_Description, description_)
 ZEB_SET_TEXT(Member, put_Help, help_)
-HRESULT Member::get_Name(BStr* out) noexcept {
-    return giveText(name_.value_or(""), out);
-}
-HRESULT Member::get_Ref(IDDItemRef** out) noexcept {
-    return giveOut(ref_ ? *ref_ : Ptr<IDDItemRef>(), out);
-}
+HRESULT Member::get_Name(BStr* out) noexcept { return giveText(name_.value_or(""), out); }
+HRESULT Member::get_Ref(IDDItemRef** out) noexcept { return giveOut(ref_ ? *ref_ : Ptr<IDDItemRef>(), out); }
 json Member::toJson() const {
     json o = json::object();
     put(o, "name", name_);
@@ -101,9 +95,7 @@ HRESULT MemberList::get_Item(std::int32_t index, IDDMember** out) noexcept {
 }
 
 HRESULT MemberList::Add(IDDMember* member) noexcept {
-    return guarded([&] {
-        list_.add(member, 0);
-    });
+    return guarded([&] { list_.add(member, 0); });
 }
 
 ZEB_SET_TEXT(ItemCollection, put_Label, label_)

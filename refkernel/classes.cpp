@@ -48,37 +48,37 @@ void registerClass(Context* ctx, const Guid& clsid, std::vector<std::uint32_t>& 
 }
 
 // Kernel classes and the object type behind each.
-#define ZEB_REF_CLASSES(X)                         \
-    X(DDItemRef, ItemRef)                          \
-    X(DDItemRefList, ItemRefList)                  \
-    X(DDVariable, Variable)                        \
-    X(DDTypeSpec, TypeSpec)                        \
-    X(DDEnumValue, EnumValue)                      \
-    X(DDBitEnumValue, BitEnumValue)                \
-    X(DDStatusClassSet, StatusClassSet)            \
-    X(DDOutputClassList, OutputClassList)          \
-    X(DDOutputClass, OutputClass)                  \
-    X(DDValueList, ValueList)                      \
-    X(DDHartCommand, HartCommand)                  \
-    X(DDTransaction, Transaction)                  \
-    X(DDDataItemList, DataItemList)                \
-    X(DDDataItem, DataItem)                        \
-    X(DDResponseCodeList, ResponseCodeList)        \
-    X(DDResponseCode, ResponseCode)                \
-    X(DDMenu, Menu)                                \
-    X(DDMenuItemList, MenuItemList)                \
-    X(DDMenuItem, MenuItem)                        \
-    X(DDMethod, Method)                            \
-    X(DDStringBuffer, StringBuffer)                \
-    X(KeyedCollection, KeyedCollection)            \
-    X(DDRefreshRelation, RefreshRelation)          \
-    X(DDRefList, RefList)                          \
-    X(DDItemArray, ItemArray)                      \
-    X(DDArrayElementList, ArrayElementList)        \
-    X(DDArrayElement, ArrayElement)                \
-    X(DDItemCollection, ItemCollection)            \
-    X(DDMemberList, MemberList)                    \
-    X(DDMember, Member)                            \
+#define ZEB_REF_CLASSES(X)                  \
+    X(DDItemRef, ItemRef)                   \
+    X(DDItemRefList, ItemRefList)           \
+    X(DDVariable, Variable)                 \
+    X(DDTypeSpec, TypeSpec)                 \
+    X(DDEnumValue, EnumValue)               \
+    X(DDBitEnumValue, BitEnumValue)         \
+    X(DDStatusClassSet, StatusClassSet)     \
+    X(DDOutputClassList, OutputClassList)   \
+    X(DDOutputClass, OutputClass)           \
+    X(DDValueList, ValueList)               \
+    X(DDHartCommand, HartCommand)           \
+    X(DDTransaction, Transaction)           \
+    X(DDDataItemList, DataItemList)         \
+    X(DDDataItem, DataItem)                 \
+    X(DDResponseCodeList, ResponseCodeList) \
+    X(DDResponseCode, ResponseCode)         \
+    X(DDMenu, Menu)                         \
+    X(DDMenuItemList, MenuItemList)         \
+    X(DDMenuItem, MenuItem)                 \
+    X(DDMethod, Method)                     \
+    X(DDStringBuffer, StringBuffer)         \
+    X(KeyedCollection, KeyedCollection)     \
+    X(DDRefreshRelation, RefreshRelation)   \
+    X(DDRefList, RefList)                   \
+    X(DDItemArray, ItemArray)               \
+    X(DDArrayElementList, ArrayElementList) \
+    X(DDArrayElement, ArrayElement)         \
+    X(DDItemCollection, ItemCollection)     \
+    X(DDMemberList, MemberList)             \
+    X(DDMember, Member)                     \
     X(Picture, Picture)
 
 }  // namespace

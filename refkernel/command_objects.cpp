@@ -16,9 +16,7 @@ HRESULT DataItem::put_ItemType(std::int32_t* type) noexcept {
     return S_OK;
 }
 HRESULT DataItem::put_Constant(const Variant& value) noexcept {
-    return guarded([&] {
-        constant_ = Var(value);
-    });
+    return guarded([&] { constant_ = Var(value); });
 }
 ZEB_SET_OBJ(DataItem, putref_Ref, IDDItemRef, ref_)
 ZEB_SET_VALUE(DataItem, put_Mask, std::int32_t, mask_)
@@ -44,21 +42,13 @@ HRESULT DataItemList::Add(IDDDataItem* item, std::int32_t* position, std::int32_
 
 ZEB_SET_VALUE(Transaction, put_Number, std::int16_t, number_)
 HRESULT Transaction::putref_Request(IDDDataItemList* list) noexcept {
-    return guarded([&] {
-        request_ = Ptr<IDDDataItemList>(list);
-    });
+    return guarded([&] { request_ = Ptr<IDDDataItemList>(list); });
 }
-HRESULT Transaction::get_Request(IDDDataItemList** out) noexcept {
-    return giveOut(request_, out);
-}
+HRESULT Transaction::get_Request(IDDDataItemList** out) noexcept { return giveOut(request_, out); }
 HRESULT Transaction::putref_Reply(IDDDataItemList* list) noexcept {
-    return guarded([&] {
-        reply_ = Ptr<IDDDataItemList>(list);
-    });
+    return guarded([&] { reply_ = Ptr<IDDDataItemList>(list); });
 }
-HRESULT Transaction::get_Reply(IDDDataItemList** out) noexcept {
-    return giveOut(reply_, out);
-}
+HRESULT Transaction::get_Reply(IDDDataItemList** out) noexcept { return giveOut(reply_, out); }
 json Transaction::toJson() const {
     json o = json::object();
     put(o, "number", number_);
@@ -68,9 +58,7 @@ json Transaction::toJson() const {
 }
 
 HRESULT TransactionList::Add(IDDTransaction* transaction) noexcept {
-    return guarded([&] {
-        list_.add(transaction, 0);
-    });
+    return guarded([&] { list_.add(transaction, 0); });
 }
 
 ZEB_SET_VALUE(ResponseCode, put_Code, std::int16_t, code_)
@@ -87,9 +75,7 @@ json ResponseCode::toJson() const {
 }
 
 HRESULT ResponseCodeList::Add(IDDResponseCode* code) noexcept {
-    return guarded([&] {
-        list_.add(code, 0);
-    });
+    return guarded([&] { list_.add(code, 0); });
 }
 
 HartCommand::HartCommand(Context* ctx) : ItemBase(ctx, "Command"), transactions_(make<TransactionList>(ctx)) {}

@@ -51,13 +51,15 @@ device::CommandLayout commandLayout(ReferenceKernel& kernel, const std::string& 
         out.transactions.push_back(std::move(tl));
     }
     for (const auto& rc : c.value("response_codes", json::array()))
-        out.codes.push_back({static_cast<std::int16_t>(rc.value("code", 0)), rc.value("type", 0), rc.value("description", "")});
+        out.codes.push_back(
+            {static_cast<std::int16_t>(rc.value("code", 0)), rc.value("type", 0), rc.value("description", "")});
     return out;
 }
 
 device::Description describeDevice(ReferenceKernel& kernel) {
     device::Description d;
-    for (const auto& ref : kernel.commandList().items()) d.commands.push_back(commandLayout(kernel, keyOf(ref.get()).name));
+    for (const auto& ref : kernel.commandList().items())
+        d.commands.push_back(commandLayout(kernel, keyOf(ref.get()).name));
 
     // Parameter group 1 has four sub-indexes, group 2 one.
     const std::pair<device::TableKey, const char*> tables[] = {

@@ -60,9 +60,11 @@ void showChanges(const std::map<std::string, View>& before, const std::map<std::
         if (it == after.end() || it->second == b) continue;
         const View& a = it->second;
         any = true;
-        if (a.unit != b.unit) t->line(name + " unit text: " + showValue(Var::text(b.unit)) + " -> " + showValue(Var::text(a.unit)));
+        if (a.unit != b.unit)
+            t->line(name + " unit text: " + showValue(Var::text(b.unit)) + " -> " + showValue(Var::text(a.unit)));
         if (a.rows != b.rows) t->line(name + " rows: [" + b.rows + "] -> [" + a.rows + "]");
-        if (a.valid != b.valid) t->line(name + " valid: " + (b.valid ? "true" : "false") + " -> " + (a.valid ? "true" : "false"));
+        if (a.valid != b.valid)
+            t->line(name + " valid: " + (b.valid ? "true" : "false") + " -> " + (a.valid ? "true" : "false"));
     }
     if (!any) t->line("none");
 }
@@ -84,9 +86,11 @@ void accept(const json& attrs, const std::string& variable, const Var& value, co
                            variable + ": " + showValue(variable, value) + " is not offered; offered: " + offered};
     }
     if (n && type.contains("min") && type["min"].is_number() && *n < type["min"].get<double>())
-        throw ComError{E_INVALIDARG, "Kernel.Edit", variable + ": " + showValue(variable, value) + " is below " + type["min"].dump()};
+        throw ComError{E_INVALIDARG, "Kernel.Edit",
+                       variable + ": " + showValue(variable, value) + " is below " + type["min"].dump()};
     if (n && type.contains("max") && type["max"].is_number() && *n > type["max"].get<double>())
-        throw ComError{E_INVALIDARG, "Kernel.Edit", variable + ": " + showValue(variable, value) + " is above " + type["max"].dump()};
+        throw ComError{E_INVALIDARG, "Kernel.Edit",
+                       variable + ": " + showValue(variable, value) + " is above " + type["max"].dump()};
 }
 
 // Runs a list of methods in order; false when one was aborted (the rest do
@@ -115,7 +119,8 @@ void runPostReadActions(ReferenceKernel& kernel, DeviceLink& link, const std::st
     options.transcript = link.transcript();
     options.language = link.language();
     options.actionVariable = variable;
-    runAll(kernel, methodsOf(attributes(kernel, variable), "post_read_actions"), options, ("post-read actions of " + variable).c_str());
+    runAll(kernel, methodsOf(attributes(kernel, variable), "post_read_actions"), options,
+           ("post-read actions of " + variable).c_str());
 }
 
 bool transferVariable(ReferenceKernel& kernel, DeviceLink& link, const std::string& variable, bool write) {
@@ -175,7 +180,9 @@ void editVariable(ReferenceKernel& kernel, const std::string& variable, const st
     accept(attrs, variable, newValue, lang);
 
     const auto before = viewAll(kernel, lang);
-    if (t) t->line("edit " + variable + (attrs.contains("label") ? " (" + localText(attrs.value("label", ""), lang) + ")" : ""));
+    if (t)
+        t->line("edit " + variable +
+                (attrs.contains("label") ? " (" + localText(attrs.value("label", ""), lang) + ")" : ""));
     Nested in(t);
 
     RunOptions actions = options;
@@ -190,7 +197,8 @@ void editVariable(ReferenceKernel& kernel, const std::string& variable, const st
     if (t) t->line("value " + variable + ": " + showValue(variable, old) + " -> " + showValue(variable, newValue));
 
     link.clearWritten();
-    const bool completed = runAll(kernel, methodsOf(attributes(kernel, variable), "post_edit_actions"), actions, "post-edit actions");
+    const bool completed =
+        runAll(kernel, methodsOf(attributes(kernel, variable), "post_edit_actions"), actions, "post-edit actions");
     if (!completed && t) t->line("a post-edit action was aborted");
 
     if (link.written().count(variable)) {

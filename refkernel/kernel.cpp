@@ -6,7 +6,9 @@ namespace zeb::ref {
 
 namespace {
 
-HRESULT fail(HRESULT code, const char* source, std::string text) { return publish(ComError{code, source, std::move(text)}); }
+HRESULT fail(HRESULT code, const char* source, std::string text) {
+    return publish(ComError{code, source, std::move(text)});
+}
 
 template <class I>
 HRESULT giveOut(I* p, I** out) {
@@ -83,18 +85,12 @@ json ItemTable::toJson() const {
 }
 
 HRESULT MessageList::Add(Str text) noexcept {
-    return guarded([&] {
-        texts_.emplace_back(view(text));
-    });
+    return guarded([&] { texts_.emplace_back(view(text)); });
 }
 
-HRESULT ModelHost::get_Items(IDDItemTable** out) noexcept {
-    return giveOut<IDDItemTable>(items_.get(), out);
-}
+HRESULT ModelHost::get_Items(IDDItemTable** out) noexcept { return giveOut<IDDItemTable>(items_.get(), out); }
 
-HRESULT ModelHost::get_Messages(IDDMessageList** out) noexcept {
-    return giveOut<IDDMessageList>(messages_.get(), out);
-}
+HRESULT ModelHost::get_Messages(IDDMessageList** out) noexcept { return giveOut<IDDMessageList>(messages_.get(), out); }
 
 HRESULT ModelHost::MethodContext(IUnknown*, Str name, IDDMethodContext** out) noexcept {
     if (!out) return E_POINTER;
@@ -153,9 +149,7 @@ HRESULT Kernel::ResolveElement(IDDItemArray* array, const Variant& index, IDDIte
         if (!out) throw ComError{E_POINTER, "Kernel.ResolveElement", "no result slot"};
         *out = nullptr;
         std::string name;
-        {
-            name = nameOf(array, "item array");
-        }
+        { name = nameOf(array, "item array"); }
         Ptr<IDDItemArray> current = owner_->arrayForRequest(name);
         IDDItem* found = nullptr;
         {
@@ -185,9 +179,7 @@ HRESULT Kernel::ResolveMember(IDDItemCollection* collection, Str name, IDDItem**
         if (!out) throw ComError{E_POINTER, "Kernel.ResolveMember", "no result slot"};
         *out = nullptr;
         std::string collectionName;
-        {
-            collectionName = nameOf(collection, "collection");
-        }
+        { collectionName = nameOf(collection, "collection"); }
         Ptr<IDDItemCollection> current = owner_->collectionForRequest(collectionName);
         IDDItem* found = nullptr;
         {

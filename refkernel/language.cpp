@@ -29,9 +29,7 @@ std::string withoutLatinMarks(std::string_view t) {
     return out;
 }
 
-std::string shown(const TextVariant& v) {
-    return v.language == "kt" ? withoutLatinMarks(v.text) : std::string(v.text);
-}
+std::string shown(const TextVariant& v) { return v.language == "kt" ? withoutLatinMarks(v.text) : std::string(v.text); }
 
 }  // namespace
 

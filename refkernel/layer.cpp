@@ -10,16 +10,16 @@ namespace zeb::ref {
 namespace layer {
 
 // The interfaces the layer has proxies for.
-#define ZEB_LAYER_INTERFACES(X)                                                              \
-    X(IDDKernel) X(IDDModelHost) X(IDDItemTable) X(IDDMessageList) X(IDDItemRef)              \
-    X(IDDItemRefList) X(IDDRefList) X(IDDItem) X(IDDVarClassFlags) X(IDDEnumValue)            \
-    X(IDDOutputClass) X(IDDOutputClassList) X(IDDStatusClassSet) X(IDDBitEnumValue)           \
-    X(IDDValueList) X(IDDTypeSpec) X(IDDVariable) X(IDDDataItem) X(IDDDataItemList)           \
-    X(IDDTransaction) X(IDDTransactionList) X(IDDResponseCode) X(IDDResponseCodeList)         \
-    X(IDDHartCommand) X(IDDMenuItem) X(IDDMenuItemList) X(IDDMenu) X(IDDMethodClassFlags)     \
-    X(IDDMethod) X(IDDStringBuffer) X(IKeyedCollection) X(IDDMethodContext)                   \
-    X(IDDMethodContextEx) X(IDDRefreshRelation) X(IDDArrayElement) X(IDDArrayElementList)     \
-    X(IDDItemArray) X(IDDMember) X(IDDMemberList) X(IDDItemCollection)
+#define ZEB_LAYER_INTERFACES(X)                                                                                     \
+    X(IDDKernel)                                                                                                    \
+    X(IDDModelHost) X(IDDItemTable) X(IDDMessageList) X(IDDItemRef) X(IDDItemRefList) X(IDDRefList) X(IDDItem)      \
+        X(IDDVarClassFlags) X(IDDEnumValue) X(IDDOutputClass) X(IDDOutputClassList) X(IDDStatusClassSet)            \
+            X(IDDBitEnumValue) X(IDDValueList) X(IDDTypeSpec) X(IDDVariable) X(IDDDataItem) X(IDDDataItemList)      \
+                X(IDDTransaction) X(IDDTransactionList) X(IDDResponseCode) X(IDDResponseCodeList) X(IDDHartCommand) \
+                    X(IDDMenuItem) X(IDDMenuItemList) X(IDDMenu) X(IDDMethodClassFlags) X(IDDMethod)                \
+                        X(IDDStringBuffer) X(IKeyedCollection) X(IDDMethodContext) X(IDDMethodContextEx)            \
+                            X(IDDRefreshRelation) X(IDDArrayElement) X(IDDArrayElementList) X(IDDItemArray)         \
+                                X(IDDMember) X(IDDMemberList) X(IDDItemCollection)
 
 #define ZEB_DECLARE_MAKER(I) FacetBase* make_##I(Identity* id, IUnknown* real);
 ZEB_LAYER_INTERFACES(ZEB_DECLARE_MAKER)
@@ -149,8 +149,7 @@ bool Layer::admit(const char* member) {
     ++calls_;
     if (failAt_ == 0 || calls_ != failAt_) return true;
     faultHit_ = true;
-    publish(ComError{E_FAIL, "Kernel.Layer",
-                     "call " + std::to_string(calls_) + " (" + member + ") failed as asked"});
+    publish(ComError{E_FAIL, "Kernel.Layer", "call " + std::to_string(calls_) + " (" + member + ") failed as asked"});
     return false;
 }
 
@@ -209,18 +208,18 @@ public:
         return req.end(hr, result);
     }
 
-#define ZEB_INIT(Member)                                                                                  \
-    HRESULT ZEB_CALL Member(IDDModelHost* h, IDDItemRefList* c, IDDItemRefList* r) noexcept override {    \
-        return init(&IDDDataModel::Member, #Member, h, c, r);                                           \
+#define ZEB_INIT(Member)                                                                               \
+    HRESULT ZEB_CALL Member(IDDModelHost* h, IDDItemRefList* c, IDDItemRefList* r) noexcept override { \
+        return init(&IDDDataModel::Member, #Member, h, c, r);                                          \
     }
     ZEB_DATA_MODEL_INITS(ZEB_INIT)
 #undef ZEB_INIT
 
-#define ZEB_COMPUTE(Member, kind)                                                                        \
-    HRESULT ZEB_CALL Member(IDDKernel* k, IDDModelHost* m, Str n, IUnknown** obj) noexcept override {    \
-        return compute(Aspect::Attrs, kind, n, obj, [&](IDDKernel* wk, IDDModelHost* wm, IUnknown** o) { \
-            return real()->Member(wk, wm, n, o);                                                         \
-        }, k, m);                                                                                       \
+#define ZEB_COMPUTE(Member, kind)                                                                               \
+    HRESULT ZEB_CALL Member(IDDKernel* k, IDDModelHost* m, Str n, IUnknown** obj) noexcept override {           \
+        return compute(                                                                                         \
+            Aspect::Attrs, kind, n, obj,                                                                        \
+            [&](IDDKernel* wk, IDDModelHost* wm, IUnknown** o) { return real()->Member(wk, wm, n, o); }, k, m); \
     }
     ZEB_COMPUTE(ComputeArrayAttrs, kKindArray)
     ZEB_COMPUTE(ComputeCmdAttrs, kKindCommand)
@@ -235,20 +234,32 @@ public:
     ZEB_COMPUTE(ComputeVarType, -3)
 #undef ZEB_COMPUTE
 
-    HRESULT ZEB_CALL ExecuteMethodBody(IDDKernel* k, IDDModelHost* m, Str n, IUnknown** obj, Bool16* inAbort) noexcept override {
-        return compute(Aspect::MethodBody, kKindMethod, n, obj, [&](IDDKernel* wk, IDDModelHost* wm, IUnknown** o) {
-            return real()->ExecuteMethodBody(wk, wm, n, o, inAbort);
-        }, k, m);
+    HRESULT ZEB_CALL ExecuteMethodBody(IDDKernel* k, IDDModelHost* m, Str n, IUnknown** obj,
+                                       Bool16* inAbort) noexcept override {
+        return compute(
+            Aspect::MethodBody, kKindMethod, n, obj,
+            [&](IDDKernel* wk, IDDModelHost* wm, IUnknown** o) {
+                return real()->ExecuteMethodBody(wk, wm, n, o, inAbort);
+            },
+            k, m);
     }
-    HRESULT ZEB_CALL ComputeMethodValidity(IDDKernel* k, IDDModelHost* m, Str n, IUnknown** obj, Bool16* valid) noexcept override {
-        return compute(Aspect::MethodValidity, kKindMethod, n, obj, [&](IDDKernel* wk, IDDModelHost* wm, IUnknown** o) {
-            return real()->ComputeMethodValidity(wk, wm, n, o, valid);
-        }, k, m);
+    HRESULT ZEB_CALL ComputeMethodValidity(IDDKernel* k, IDDModelHost* m, Str n, IUnknown** obj,
+                                           Bool16* valid) noexcept override {
+        return compute(
+            Aspect::MethodValidity, kKindMethod, n, obj,
+            [&](IDDKernel* wk, IDDModelHost* wm, IUnknown** o) {
+                return real()->ComputeMethodValidity(wk, wm, n, o, valid);
+            },
+            k, m);
     }
-    HRESULT ZEB_CALL ComputeVarValidity(IDDKernel* k, IDDModelHost* m, Str n, IUnknown** obj, Bool16* valid) noexcept override {
-        return compute(Aspect::VarValidity, kKindVariable, n, obj, [&](IDDKernel* wk, IDDModelHost* wm, IUnknown** o) {
-            return real()->ComputeVarValidity(wk, wm, n, o, valid);
-        }, k, m);
+    HRESULT ZEB_CALL ComputeVarValidity(IDDKernel* k, IDDModelHost* m, Str n, IUnknown** obj,
+                                        Bool16* valid) noexcept override {
+        return compute(
+            Aspect::VarValidity, kKindVariable, n, obj,
+            [&](IDDKernel* wk, IDDModelHost* wm, IUnknown** o) {
+                return real()->ComputeVarValidity(wk, wm, n, o, valid);
+            },
+            k, m);
     }
 
 private:
@@ -296,6 +307,7 @@ private:
         std::int32_t kind_;
         std::string name_;
         const char* member_ = "";
+
     public:
         Request& member(const char* m) {
             member_ = m;

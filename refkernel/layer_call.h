@@ -454,32 +454,32 @@ HRESULT Layer::forward(layer::FacetBase& facet, const char* member, typename K::
 // Members of a proxy, by number of parameters.
 #define ZEB_LAYER_M0(Name) \
     HRESULT ZEB_CALL Name() noexcept override { return id->layer->forward<&Iface::Name, Iface>(*this, #Name); }
-#define ZEB_LAYER_M1(Name, A)                                                                  \
-    HRESULT ZEB_CALL Name(typename A::type a) noexcept override {                             \
-        return id->layer->forward<&Iface::Name, Iface, A>(*this, #Name, a);                   \
+#define ZEB_LAYER_M1(Name, A)                                               \
+    HRESULT ZEB_CALL Name(typename A::type a) noexcept override {           \
+        return id->layer->forward<&Iface::Name, Iface, A>(*this, #Name, a); \
     }
-#define ZEB_LAYER_M2(Name, A, B)                                                                \
-    HRESULT ZEB_CALL Name(typename A::type a, typename B::type b) noexcept override {          \
-        return id->layer->forward<&Iface::Name, Iface, A, B>(*this, #Name, a, b);              \
+#define ZEB_LAYER_M2(Name, A, B)                                                      \
+    HRESULT ZEB_CALL Name(typename A::type a, typename B::type b) noexcept override { \
+        return id->layer->forward<&Iface::Name, Iface, A, B>(*this, #Name, a, b);     \
     }
-#define ZEB_LAYER_M3(Name, A, B, C)                                                                    \
+#define ZEB_LAYER_M3(Name, A, B, C)                                                                       \
     HRESULT ZEB_CALL Name(typename A::type a, typename B::type b, typename C::type c) noexcept override { \
-        return id->layer->forward<&Iface::Name, Iface, A, B, C>(*this, #Name, a, b, c);                \
+        return id->layer->forward<&Iface::Name, Iface, A, B, C>(*this, #Name, a, b, c);                   \
     }
-#define ZEB_LAYER_M4(Name, A, B, C, D)                                                                 \
-    HRESULT ZEB_CALL Name(typename A::type a, typename B::type b, typename C::type c,                   \
-                          typename D::type d) noexcept override {                                      \
-        return id->layer->forward<&Iface::Name, Iface, A, B, C, D>(*this, #Name, a, b, c, d);          \
+#define ZEB_LAYER_M4(Name, A, B, C, D)                                                        \
+    HRESULT ZEB_CALL Name(typename A::type a, typename B::type b, typename C::type c,         \
+                          typename D::type d) noexcept override {                             \
+        return id->layer->forward<&Iface::Name, Iface, A, B, C, D>(*this, #Name, a, b, c, d); \
     }
 
 // Declares the proxy of interface I from its member list
 // LIST(M0, M1, M2, M3, M4).
-#define ZEB_LAYER_PROXY(I, LIST)                                                  \
-    template <>                                                                   \
-    class Facet<I> final : public FacetOf<I> {                                    \
-    public:                                                                       \
-        using Iface = I;                                                          \
-        using FacetOf<I>::FacetOf;                                                \
+#define ZEB_LAYER_PROXY(I, LIST)                                                   \
+    template <>                                                                    \
+    class Facet<I> final : public FacetOf<I> {                                     \
+    public:                                                                        \
+        using Iface = I;                                                           \
+        using FacetOf<I>::FacetOf;                                                 \
         LIST(ZEB_LAYER_M0, ZEB_LAYER_M1, ZEB_LAYER_M2, ZEB_LAYER_M3, ZEB_LAYER_M4) \
-    };                                                                            \
+    };                                                                             \
     FacetBase* make_##I(Identity* id, IUnknown* real) { return new Facet<I>(id, real); }

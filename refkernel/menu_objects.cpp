@@ -12,9 +12,7 @@ ZEB_REF_ITEM_VIEW_IMPL(Menu)
 ZEB_SET_OBJ(MenuItem, putref_Ref, IDDItemRef, ref_)
 HRESULT MenuItem::put_Qualifier(std::int32_t* index, Bool16 value) noexcept {
     if (!index) return E_POINTER;
-    return guarded([&] {
-        qualifiers_[*index] = value != 0;
-    });
+    return guarded([&] { qualifiers_[*index] = value != 0; });
 }
 json MenuItem::toJson() const {
     json o = json::object();

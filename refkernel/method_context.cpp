@@ -25,7 +25,8 @@ json textArg(Str s) { return std::string(view(s)); }
 json keysOf(IKeyedCollection* locals) {
     if (!locals) return nullptr;
     Ptr<IKeyedCollectionKeys> keys;
-    if (failed(locals->QueryInterface(iidOf<IKeyedCollectionKeys>(), reinterpret_cast<void**>(keys.put())))) return nullptr;
+    if (failed(locals->QueryInterface(iidOf<IKeyedCollectionKeys>(), reinterpret_cast<void**>(keys.put()))))
+        return nullptr;
     std::int32_t count = 0;
     ck(locals->get_Count(&count));
     json out = json::array();
@@ -83,7 +84,8 @@ void MethodContext::abortedAt(const std::string& shownStep) {
 }
 
 device::Reply MethodContext::exchange(std::int16_t command, std::int16_t transaction, const char* builtin) {
-    say(std::string(builtin) + "(" + std::to_string(command) + (std::string(builtin) == "SendTransaction" ? ", " + std::to_string(transaction) : "") + ")");
+    say(std::string(builtin) + "(" + std::to_string(command) +
+        (std::string(builtin) == "SendTransaction" ? ", " + std::to_string(transaction) : "") + ")");
     Nested in(run_->transcript());
     return run_->link().exchange(command, transaction);
 }
@@ -125,12 +127,12 @@ HRESULT MethodContext::get_AbortMethods(IDDItemRefList** out) noexcept {
             say(#Member "(" + std::to_string(mask) + ", " + std::to_string(action) + ")"); \
         });                                                                                \
     }
-#define ZEB_ACTION_BUILTIN(Member)                                      \
-    HRESULT MethodContext::Member(std::int32_t action) noexcept {       \
-        return builtin([&] {                                            \
-            note(#Member, json::array({action}));                       \
-            say(#Member "(" + std::to_string(action) + ")");            \
-        });                                                             \
+#define ZEB_ACTION_BUILTIN(Member)                                \
+    HRESULT MethodContext::Member(std::int32_t action) noexcept { \
+        return builtin([&] {                                      \
+            note(#Member, json::array({action}));                 \
+            say(#Member "(" + std::to_string(action) + ")");      \
+        });                                                       \
     }
 ZEB_MASK_BUILTIN(SetStatusMask)
 ZEB_MASK_BUILTIN(SetSecondStatusMask)
@@ -295,7 +297,8 @@ HRESULT MethodContext::SendCommand(std::int16_t commandNumber, std::int32_t* res
     });
 }
 
-HRESULT MethodContext::SendTransaction(std::int16_t commandNumber, std::int16_t transaction, std::int32_t* result) noexcept {
+HRESULT MethodContext::SendTransaction(std::int16_t commandNumber, std::int16_t transaction,
+                                       std::int32_t* result) noexcept {
     return builtin([&] {
         note("SendTransaction", json::array({commandNumber, transaction}));
         if (result) *result = 0;
@@ -308,8 +311,8 @@ HRESULT MethodContext::DisplayResponseStatus(std::int16_t commandNumber, std::in
         note("DisplayResponseStatus", json::array({commandNumber, code}));
         device::CommandLayout c = run_->link().layout(commandNumber);
         const device::ResponseCode* rc = c.code(code);
-        std::string description = rc ? localText(rc->description, run_->options().language)
-                                     : "response code " + std::to_string(code);
+        std::string description =
+            rc ? localText(rc->description, run_->options().language) : "response code " + std::to_string(code);
         const std::string shownStep = "DisplayResponseStatus(" + std::to_string(commandNumber) + ", " +
                                       std::to_string(code) + ") " + quote(description);
         if (!run_->user().acknowledge(description)) return abortedAt(shownStep);

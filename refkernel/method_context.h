@@ -28,10 +28,12 @@ public:
     HRESULT ZEB_CALL StatusValue(Str variableName, std::int16_t* value) noexcept override;
     HRESULT ZEB_CALL FloatValue(Str variableName, double* value) noexcept override;
     HRESULT ZEB_CALL SetFloatValue(double value, double* result) noexcept override;
-    HRESULT ZEB_CALL PromptValue(Str prompt, const Variant& ids, Str variableName, std::int32_t* result) noexcept override;
+    HRESULT ZEB_CALL PromptValue(Str prompt, const Variant& ids, Str variableName,
+                                 std::int32_t* result) noexcept override;
     HRESULT ZEB_CALL Send(std::int16_t commandNumber, IDDStringBuffer* status, std::int32_t* result) noexcept override;
     HRESULT ZEB_CALL SendCommand(std::int16_t commandNumber, std::int32_t* result) noexcept override;
-    HRESULT ZEB_CALL SendTransaction(std::int16_t commandNumber, std::int16_t transaction, std::int32_t* result) noexcept override;
+    HRESULT ZEB_CALL SendTransaction(std::int16_t commandNumber, std::int16_t transaction,
+                                     std::int32_t* result) noexcept override;
     HRESULT ZEB_CALL DisplayResponseStatus(std::int16_t commandNumber, std::int16_t code) noexcept override;
     HRESULT ZEB_CALL SaveValues(std::int32_t* result) noexcept override;
     HRESULT ZEB_CALL LocalText(Str text, BStr* out) noexcept override;

@@ -12,9 +12,7 @@ ZEB_REF_ITEM_VIEW_IMPL(Method)
 
 HRESULT MethodClassFlags::put_Flag(std::int32_t* index, Bool16 value) noexcept {
     if (!index) return E_POINTER;
-    return guarded([&] {
-        flags_[*index] = value != 0;
-    });
+    return guarded([&] { flags_[*index] = value != 0; });
 }
 
 Method::Method(Context* ctx) : ItemBase(ctx, "Method"), classes_(make<MethodClassFlags>(ctx)) {}
@@ -46,9 +44,7 @@ HRESULT StringBuffer::Dimension(std::int32_t size) noexcept {
     if (text_.size() > static_cast<std::size_t>(size_)) text_.resize(static_cast<std::size_t>(size_));
     return S_OK;
 }
-HRESULT StringBuffer::get_Text(BStr* out) noexcept {
-    return giveText(text_, out);
-}
+HRESULT StringBuffer::get_Text(BStr* out) noexcept { return giveText(text_, out); }
 HRESULT StringBuffer::put_Text(Str text) noexcept {
     return guarded([&] {
         text_ = std::string(view(text));
@@ -57,8 +53,11 @@ HRESULT StringBuffer::put_Text(Str text) noexcept {
 }
 HRESULT StringBuffer::Element(std::int32_t index, std::uint8_t* value) noexcept {
     if (!value) return E_POINTER;
-    if (index < 0 || index >= size_) return publish(ComError{E_INVALIDARG, "Kernel.StringBuffer", "index out of range"});
-    *value = static_cast<std::size_t>(index) < text_.size() ? static_cast<std::uint8_t>(text_[static_cast<std::size_t>(index)]) : 0;
+    if (index < 0 || index >= size_)
+        return publish(ComError{E_INVALIDARG, "Kernel.StringBuffer", "index out of range"});
+    *value = static_cast<std::size_t>(index) < text_.size()
+                 ? static_cast<std::uint8_t>(text_[static_cast<std::size_t>(index)])
+                 : 0;
     return S_OK;
 }
 json StringBuffer::toJson() const { return json{{"size", size_}, {"text", text_}}; }

@@ -116,7 +116,8 @@ RunResult runMethod(ReferenceKernel& kernel, const std::string& method, const Ru
     if (t) {
         std::string end = "end " + method;
         if (failed(result.hr))
-            end += ": failed: " + (result.error.source.empty() ? "" : result.error.source + ": ") + result.error.description;
+            end += ": failed: " + (result.error.source.empty() ? "" : result.error.source + ": ") +
+                   result.error.description;
         else if (result.aborted)
             end += " (aborted)";
         t->line(end);
@@ -125,9 +126,7 @@ RunResult runMethod(ReferenceKernel& kernel, const std::string& method, const Ru
 }
 
 Var typedValue(ReferenceKernel& kernel, const std::string& variable, const std::string& text) {
-    auto bad = [&](const std::string& why) {
-        return ComError{E_INVALIDARG, "Kernel.Value", variable + ": " + why};
-    };
+    auto bad = [&](const std::string& why) { return ComError{E_INVALIDARG, "Kernel.Value", variable + ": " + why}; };
     std::int32_t code = -1;
     if (Ptr<IUnknown> obj = kernel.registered(kKindVariable, variable)) {
         json v = jsonOf(obj.get());

@@ -29,12 +29,12 @@ struct RunOptions {
 // One call that a method body made on its method context (or on the
 // component model, for `MethodContext`), as data.
 struct MethodCall {
-    std::string method;  // the body that made the call
+    std::string method;    // the body that made the call
     bool inAbort = false;  // that body's InAbort
     std::string builtin;
-    json args = json::array();  // as passed: texts, numbers, lists of keys
+    json args = json::array();   // as passed: texts, numbers, lists of keys
     std::optional<json> result;  // where the body uses the result
-    std::string actionOf;  // the variable whose read or write action the body runs, if any
+    std::string actionOf;        // the variable whose read or write action the body runs, if any
 };
 
 // Shown instead of a value of an access code.
@@ -45,8 +45,8 @@ json callValue(const Var& v);
 
 struct RunResult {
     HRESULT hr = S_OK;
-    ComError error;        // when hr failed
-    bool aborted = false;  // the user aborted the method
+    ComError error;                 // when hr failed
+    bool aborted = false;           // the user aborted the method
     std::vector<MethodCall> calls;  // in order, abort methods included
 };
 

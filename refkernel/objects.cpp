@@ -8,7 +8,6 @@
 #include <mutex>
 #include <unordered_map>
 
-
 namespace zeb::ref {
 
 using namespace detail;
@@ -125,8 +124,6 @@ json valueJson(const Var& v) {
     }
 }
 
-
-
 // ---- base -----------------------------------------------------------------------
 
 std::string Base::tag() const {
@@ -229,9 +226,7 @@ HRESULT ItemRef::Init(Str name, std::int32_t kind) noexcept {
     });
 }
 
-HRESULT ItemRef::get_Name(BStr* out) noexcept {
-    return giveText(name_, out);
-}
+HRESULT ItemRef::get_Name(BStr* out) noexcept { return giveText(name_, out); }
 
 HRESULT ItemRef::get_Kind(std::int32_t* out) noexcept {
     if (!out) return E_POINTER;
@@ -271,9 +266,7 @@ HRESULT ItemRefList::get_Item(std::int32_t index, IDDItemRef** out) noexcept {
 }
 
 HRESULT RefList::Add(IDDItemRef* ref) noexcept {
-    return guarded([&] {
-        list_.add(ref, 0);
-    });
+    return guarded([&] { list_.add(ref, 0); });
 }
 
 // ---- item base -----------------------------------------------------------------
@@ -285,13 +278,9 @@ void ItemBase::setRef(IDDItemRef* ref) {
 }
 
 HRESULT ItemBase::putRef(IDDItemRef* ref) {
-    return guarded([&] {
-        setRef(ref);
-    });
+    return guarded([&] { setRef(ref); });
 }
 
-HRESULT ItemBase::getRef(IDDItemRef** out) {
-    return giveOut(ref_, out);
-}
+HRESULT ItemBase::getRef(IDDItemRef** out) { return giveOut(ref_, out); }
 
 }  // namespace zeb::ref

@@ -214,13 +214,13 @@ protected:
 };
 
 // Implements the IDDItem members for an item class T.
-#define ZEB_REF_ITEM_VIEW                                                                          \
-    HRESULT ZEB_CALL get_Ref(IDDItemRef** out) noexcept override { return getRef(out); }           \
-    HRESULT ZEB_CALL putref_Ref(IDDItemRef* ref) noexcept override { return putRef(ref); }         \
-    HRESULT ZEB_CALL get_Item(IDDItem** out) noexcept override;                                    \
-    HRESULT ZEB_CALL get_AsVariable(IDDVariable** out) noexcept override;                          \
-    HRESULT ZEB_CALL get_AsMethod(IDDMethod** out) noexcept override;                              \
-    HRESULT ZEB_CALL get_AsArray(IDDItemArray** out) noexcept override;                            \
+#define ZEB_REF_ITEM_VIEW                                                                  \
+    HRESULT ZEB_CALL get_Ref(IDDItemRef** out) noexcept override { return getRef(out); }   \
+    HRESULT ZEB_CALL putref_Ref(IDDItemRef* ref) noexcept override { return putRef(ref); } \
+    HRESULT ZEB_CALL get_Item(IDDItem** out) noexcept override;                            \
+    HRESULT ZEB_CALL get_AsVariable(IDDVariable** out) noexcept override;                  \
+    HRESULT ZEB_CALL get_AsMethod(IDDMethod** out) noexcept override;                      \
+    HRESULT ZEB_CALL get_AsArray(IDDItemArray** out) noexcept override;                    \
     HRESULT ZEB_CALL get_AsCollection(IDDItemCollection** out) noexcept override;
 
 class VarClassFlags final : public Object<VarClassFlags, IDDVarClassFlags>, public Base {

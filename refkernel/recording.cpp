@@ -72,7 +72,11 @@ std::size_t Recording::calls() const {
 
 Replayer::Replayer(ReferenceKernel& kernel, const std::vector<Event>& events, const ReplayPlan& plan,
                    ReplayCheck& check)
-    : kernel_(kernel), events_(events), plan_(plan), check_(check), running_(events.size()),
+    : kernel_(kernel),
+      events_(events),
+      plan_(plan),
+      check_(check),
+      running_(events.size()),
       objects_(plan.first <= plan.last ? plan.last - plan.first + 1 : 0) {}
 
 IUnknown* Replayer::object(std::uint64_t handle) const {
@@ -159,9 +163,9 @@ public:
     ZEB_DATA_MODEL_INITS(ZEB_INIT)
 #undef ZEB_INIT
 
-#define ZEB_COMPUTE(Member)                                                                          \
-    HRESULT ZEB_CALL Member(IDDKernel* k, IDDModelHost* m, Str, IUnknown** obj) noexcept override {  \
-        return compute(Aspect::Attrs, k, m, obj, nullptr);                                           \
+#define ZEB_COMPUTE(Member)                                                                         \
+    HRESULT ZEB_CALL Member(IDDKernel* k, IDDModelHost* m, Str, IUnknown** obj) noexcept override { \
+        return compute(Aspect::Attrs, k, m, obj, nullptr);                                          \
     }
     ZEB_COMPUTE(ComputeArrayAttrs)
     ZEB_COMPUTE(ComputeCmdAttrs)
@@ -179,10 +183,12 @@ public:
     HRESULT ZEB_CALL ExecuteMethodBody(IDDKernel* k, IDDModelHost* m, Str, IUnknown** obj, Bool16*) noexcept override {
         return compute(Aspect::MethodBody, k, m, obj, nullptr);
     }
-    HRESULT ZEB_CALL ComputeMethodValidity(IDDKernel* k, IDDModelHost* m, Str, IUnknown** obj, Bool16* valid) noexcept override {
+    HRESULT ZEB_CALL ComputeMethodValidity(IDDKernel* k, IDDModelHost* m, Str, IUnknown** obj,
+                                           Bool16* valid) noexcept override {
         return compute(Aspect::MethodValidity, k, m, obj, valid);
     }
-    HRESULT ZEB_CALL ComputeVarValidity(IDDKernel* k, IDDModelHost* m, Str, IUnknown** obj, Bool16* valid) noexcept override {
+    HRESULT ZEB_CALL ComputeVarValidity(IDDKernel* k, IDDModelHost* m, Str, IUnknown** obj,
+                                        Bool16* valid) noexcept override {
         return compute(Aspect::VarValidity, k, m, obj, valid);
     }
 
@@ -225,7 +231,8 @@ private:
 
 std::vector<Outcome> Recording::replay(ReferenceKernel& kernel, ReplayCheck* check) const {
     std::vector<Outcome> out;
-    replay(kernel, [&](Outcome& o) { out.push_back(std::move(o)); }, check);
+    replay(
+        kernel, [&](Outcome& o) { out.push_back(std::move(o)); }, check);
     return out;
 }
 
@@ -253,7 +260,8 @@ void Recording::replay(ReferenceKernel& kernel, const std::function<void(Outcome
                     IDDModelHost* h = kernel.host();
                     IDDItemRefList* c = &kernel.commandList();
                     IDDItemRefList* rl = &kernel.relationList();
-                    using Init = HRESULT (ZEB_CALL IDDDataModel::*)(IDDModelHost*, IDDItemRefList*, IDDItemRefList*) noexcept;
+                    using Init =
+                        HRESULT (ZEB_CALL IDDDataModel::*)(IDDModelHost*, IDDItemRefList*, IDDItemRefList*) noexcept;
 #define ZEB_INIT_ENTRY(Member) {#Member, &IDDDataModel::Member},
                     static const std::pair<const char*, Init> inits[] = {ZEB_DATA_MODEL_INITS(ZEB_INIT_ENTRY)};
 #undef ZEB_INIT_ENTRY
@@ -263,7 +271,8 @@ void Recording::replay(ReferenceKernel& kernel, const std::function<void(Outcome
                     break;
                 }
                 case Aspect::Attrs:
-                    o = kernel.computeAttrs(e.kind, name, e.registeredObject ? kernel.registered(e.kind, name) : Ptr<IUnknown>());
+                    o = kernel.computeAttrs(e.kind, name,
+                                            e.registeredObject ? kernel.registered(e.kind, name) : Ptr<IUnknown>());
                     break;
                 case Aspect::VarValidity:
                     o = kernel.computeVarValidity(name, e.registeredObject ? kernel.registered(kKindVariable, name)

@@ -55,8 +55,8 @@ using ReplayFn = HRESULT (*)(Replayer&, std::uint64_t self, const std::vector<Ar
 
 // The requests of the component's data model.
 enum class Aspect : std::uint8_t {
-    Init,          // name: which Init… member
-    Attrs,         // kind + name
+    Init,   // name: which Init… member
+    Attrs,  // kind + name
     VarValidity,
     MethodValidity,
     MethodBody,
@@ -70,7 +70,7 @@ struct Event {
     std::int32_t kind = 0;
     std::string name;
     bool topLevel = false;
-    bool registeredObject = false;  // the request's object was the registered one
+    bool registeredObject = false;     // the request's object was the registered one
     std::vector<std::uint64_t> roots;  // handles of the request's arguments
     // Call
     std::uint64_t self = 0;
@@ -157,9 +157,9 @@ public:
 
 private:
     struct Slot {
-        Ptr<IUnknown> object;                // canonical
-        const Guid* iid = nullptr;           // the interface last asked for
-        Ptr<IUnknown> typed;                 // the object as that interface
+        Ptr<IUnknown> object;       // canonical
+        const Guid* iid = nullptr;  // the interface last asked for
+        Ptr<IUnknown> typed;        // the object as that interface
     };
     Slot* slot(std::uint64_t handle);
     // Lets go of the objects that the events done named last.

@@ -26,7 +26,8 @@ std::string showValue(const Var& v) {
         case VT_BOOL:
             return r.boolVal ? "true" : "false";
         case VT_BSTR:
-            return nlohmann::json(std::string(v.textView())).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+            return nlohmann::json(std::string(v.textView()))
+                .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
         default:
             return "object";
     }

@@ -28,9 +28,7 @@ HRESULT EnumValue::get_Value(std::int32_t* out) noexcept {
     return S_OK;
 }
 ZEB_SET_TEXT(EnumValue, put_Description, description_)
-HRESULT EnumValue::get_Description(BStr* out) noexcept {
-    return giveText(description_.value_or(""), out);
-}
+HRESULT EnumValue::get_Description(BStr* out) noexcept { return giveText(description_.value_or(""), out); }
 ZEB_SET_TEXT(EnumValue, put_Help, help_)
 json EnumValue::toJson() const {
     json o = json::object();
@@ -55,20 +53,14 @@ json OutputClass::toJson() const {
 }
 
 HRESULT OutputClassList::Add(IDDOutputClass* item) noexcept {
-    return guarded([&] {
-        list_.add(item, 0);
-    });
+    return guarded([&] { list_.add(item, 0); });
 }
 
 ZEB_SET_FLAG(StatusClassSet, put_Flag, flags_)
 HRESULT StatusClassSet::putref_OutputClasses(IDDOutputClassList* list) noexcept {
-    return guarded([&] {
-        outputs_ = Ptr<IDDOutputClassList>(list);
-    });
+    return guarded([&] { outputs_ = Ptr<IDDOutputClassList>(list); });
 }
-HRESULT StatusClassSet::get_OutputClasses(IDDOutputClassList** out) noexcept {
-    return giveOut(outputs_, out);
-}
+HRESULT StatusClassSet::get_OutputClasses(IDDOutputClassList** out) noexcept { return giveOut(outputs_, out); }
 json StatusClassSet::outputsJson() const { return outputs_ ? jsonOf(outputs_.get()) : json(); }
 
 ZEB_SET_VALUE(BitEnumValue, put_Mask, std::int32_t, mask_)
@@ -99,9 +91,7 @@ json BitEnumValue::toJson() const {
 }
 
 HRESULT ValueList::Add(const Variant& value) noexcept {
-    return guarded([&] {
-        values_.emplace_back(value);
-    });
+    return guarded([&] { values_.emplace_back(value); });
 }
 HRESULT ValueList::get_Count(std::int32_t* out) noexcept {
     if (!out) return E_POINTER;
@@ -123,21 +113,15 @@ HRESULT TypeSpec::get_TypeCode(std::int32_t* out) noexcept {
 ZEB_SET_VALUE(TypeSpec, put_Size, std::int16_t, size_)
 ZEB_SET_VALUE(TypeSpec, put_ArithmeticOption, std::int16_t, arithmetic_)
 HRESULT TypeSpec::put_ScalingFactor(const Variant& factor) noexcept {
-    return guarded([&] {
-        scaling_ = Var(factor);
-    });
+    return guarded([&] { scaling_ = Var(factor); });
 }
 ZEB_SET_TEXT(TypeSpec, put_DisplayFormat, display_)
 ZEB_SET_TEXT(TypeSpec, put_EditFormat, edit_)
 HRESULT TypeSpec::put_MinValue(std::int32_t index, const Variant& value) noexcept {
-    return guarded([&] {
-        min_[index] = Var(value);
-    });
+    return guarded([&] { min_[index] = Var(value); });
 }
 HRESULT TypeSpec::put_MaxValue(std::int32_t index, const Variant& value) noexcept {
-    return guarded([&] {
-        max_[index] = Var(value);
-    });
+    return guarded([&] { max_[index] = Var(value); });
 }
 ZEB_SET_VALUE(TypeSpec, put_MaxEnumValue, std::int32_t, maxEnum_)
 ZEB_SET_VALUE(TypeSpec, put_MaxBitMask, std::int32_t, maxBitMask_)
@@ -151,7 +135,8 @@ IDDEnumValue* TypeSpec::row(std::int32_t value) const {
 HRESULT TypeSpec::get_EnumValue(std::int32_t value, IDDEnumValue** out) noexcept {
     IDDEnumValue* found = row(value);
     if (!found)
-        return publish(ComError{ZEB_E_NOTFOUND, "Kernel.TypeSpec", "no enumeration row of value " + std::to_string(value)});
+        return publish(
+            ComError{ZEB_E_NOTFOUND, "Kernel.TypeSpec", "no enumeration row of value " + std::to_string(value)});
     return giveOut(Ptr<IDDEnumValue>(found), out);
 }
 
@@ -240,9 +225,7 @@ ZEB_SET_OBJ(Variable, putref_PreEditActions, IDDItemRefList, preEdit_)
 ZEB_SET_OBJ(Variable, putref_PostEditActions, IDDItemRefList, postEdit_)
 ZEB_SET_OBJ(Variable, putref_PostReadActions, IDDItemRefList, postRead_)
 ZEB_SET_OBJ(Variable, putref_PostWriteActions, IDDItemRefList, postWrite_)
-HRESULT Variable::get_TypeSpec(IDDTypeSpec** out) noexcept {
-    return giveOut(type_, out);
-}
+HRESULT Variable::get_TypeSpec(IDDTypeSpec** out) noexcept { return giveOut(type_, out); }
 HRESULT Variable::putref_TypeSpec(IDDTypeSpec* type) noexcept {
     return guarded([&] {
         type_ = Ptr<IDDTypeSpec>(type);

@@ -8,7 +8,7 @@ namespace zeb::relations {
 
 struct RelationDef {
     const char* name;
-    const char* watch;                        // the variable whose change triggers it
+    const char* watch;                          // the variable whose change triggers it
     std::initializer_list<const char*> update;  // the variables read again, in order
 };
 

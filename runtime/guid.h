@@ -45,9 +45,12 @@ constexpr std::optional<Guid> parseGuid(std::string_view s) {
         for (int d = 0; d < digits; ++d) {
             const char ch = s[at++];
             int x = -1;
-            if (ch >= '0' && ch <= '9') x = ch - '0';
-            else if (ch >= 'A' && ch <= 'F') x = ch - 'A' + 10;
-            else if (ch >= 'a' && ch <= 'f') x = ch - 'a' + 10;
+            if (ch >= '0' && ch <= '9')
+                x = ch - '0';
+            else if (ch >= 'A' && ch <= 'F')
+                x = ch - 'A' + 10;
+            else if (ch >= 'a' && ch <= 'f')
+                x = ch - 'a' + 10;
             if (x < 0) ok = false;
             v = v << 4 | static_cast<std::uint32_t>(x < 0 ? 0 : x);
         }

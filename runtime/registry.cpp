@@ -156,8 +156,7 @@ fs::path location() {
         if (getpwuid_r(geteuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found && found->pw_dir)
             home = found->pw_dir;
     }
-    if (home.empty())
-        fail(E_FAIL, "no registry location: none of ZEB_REGISTRY, XDG_CONFIG_HOME and HOME is set");
+    if (home.empty()) fail(E_FAIL, "no registry location: none of ZEB_REGISTRY, XDG_CONFIG_HOME and HOME is set");
     return fs::path(home) / ".config" / "zeb" / "registry.json";
 }
 
@@ -237,12 +236,12 @@ void checkRegistryFile(const struct stat& st, const Place& p) {
                          ", not a regular file");
     if (auto why = untrusted(st); !why.empty())
         fail(ZEB_E_ACCESSDENIED, "refusing registry file " + p.shown.string() + ": " + why +
-                                 " (make it writable by its owner only, e.g. chmod go-w)");
+                                     " (make it writable by its owner only, e.g. chmod go-w)");
 }
 
 // Creates the folder and its missing parents, private to the user.
 void makeFolder(const fs::path& folder, const Place& p) {
-    struct stat st{};
+    struct stat st {};
     if (::stat(folder.c_str(), &st) == 0) return;
     if (errno != ENOENT)
         fail(E_FAIL, "cannot create the folder of registry file " + p.shown.string() + ": " + folder.string() + ": " +
@@ -257,7 +256,7 @@ void makeFolder(const fs::path& folder, const Place& p) {
 // the user. An existing registry file is checked first, so that nothing is
 // created beside a file that would be refused anyway.
 Fd lockExclusive(const Place& p) {
-    struct stat st{};
+    struct stat st {};
     if (::stat(p.file.c_str(), &st) == 0)
         checkRegistryFile(st, p);
     else if (errno != ENOENT)
@@ -277,7 +276,7 @@ Fd lockExclusive(const Place& p) {
 Fd lockShared(const Place& p) {
     Fd fd(::open(p.lock.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
     if (fd.get() < 0) return Fd();
-    struct stat st{};
+    struct stat st {};
     if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return Fd();
     flockOrFail(fd.get(), LOCK_SH, p);
     return fd;
@@ -291,7 +290,7 @@ std::optional<std::string> readFile(const Place& p) {
         if (errno == ENOENT) return std::nullopt;
         fail(E_FAIL, "cannot read registry file " + p.shown.string() + ": " + errnoText(errno));
     }
-    struct stat st{};
+    struct stat st {};
     if (::fstat(fd.get(), &st) != 0)
         fail(E_FAIL, "cannot read registry file " + p.shown.string() + ": " + errnoText(errno));
     checkRegistryFile(st, p);
@@ -374,8 +373,8 @@ void store(const Json& doc, const Place& p) {
         temp = p.folder / (tempPrefix(p) + std::to_string(::getpid()) + "-" + std::to_string(counter++));
         fd = Fd(::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
         if (fd.get() < 0 && (errno != EEXIST || attempt > 100))
-            fail(E_FAIL, "cannot create a temporary file for registry file " + p.shown.string() + ": " +
-                             errnoText(errno));
+            fail(E_FAIL,
+                 "cannot create a temporary file for registry file " + p.shown.string() + ": " + errnoText(errno));
     }
     struct RemoveUnlessRenamed {
         const fs::path& path;
@@ -387,7 +386,7 @@ void store(const Json& doc, const Place& p) {
 
     // A new file is private to the user; a replacement keeps the permissions
     // of the file it replaces (which were checked when it was read).
-    struct stat old{};
+    struct stat old {};
     if (::stat(p.file.c_str(), &old) == 0) (void)::fchmod(fd.get(), old.st_mode & 07777);
 
     writeAll(fd.get(), text, p, temp);
@@ -530,8 +529,7 @@ std::unique_ptr<Held> acquire(std::string_view path) {
     // A damaged file would fault inside the system loader: check it first.
     {
         Fd file(::open(key.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-        if (file.get() < 0)
-            fail(ZEB_E_DLLNOTFOUND, "cannot load server library " + shown + ": " + errnoText(errno));
+        if (file.get() < 0) fail(ZEB_E_DLLNOTFOUND, "cannot load server library " + shown + ": " + errnoText(errno));
         if (auto problem = rt::sharedLibraryProblem(file.get()); !problem.empty())
             fail(ZEB_E_DLLNOTFOUND, "cannot load server library " + shown + ": " + problem);
     }
@@ -582,8 +580,8 @@ HRESULT classObjectFrom(std::string_view path, const Guid& clsid, const Guid& ii
     RtClearErrorInfo();
     HRESULT hr = get(clsid, iid, out);
     if (failed(hr))
-        ensureErrorInfo(hr, "DllGetClassObject of server library " + lib->shown() + " failed for class " +
-                                guidText(clsid));
+        ensureErrorInfo(hr,
+                        "DllGetClassObject of server library " + lib->shown() + " failed for class " + guidText(clsid));
     return hr;
 }
 
@@ -745,8 +743,8 @@ HRESULT RtCLSIDFromProgID(Str progId, Guid* out) {
         Place p;
         auto value = readValue(id + "\\CLSID", "", &p);
         if (!value)
-            fail(REGDB_E_CLASSNOTREG, "programmatic identifier " + inQuotes(id) + " is not registered in " +
-                                          p.shown.string());
+            fail(REGDB_E_CLASSNOTREG,
+                 "programmatic identifier " + inQuotes(id) + " is not registered in " + p.shown.string());
         auto g = parseGuid(*value);
         if (!g)
             fail(REGDB_E_CLASSNOTREG, "programmatic identifier " + inQuotes(id) + " is registered in " +
@@ -769,7 +767,7 @@ HRESULT RtGetClassObject(const Guid& clsid, const Guid& iid, void** out) {
         if (path->find('\0') != std::string::npos || !fs::path(*path).is_absolute())
             fail(REGDB_E_CLASSNOTREG, "class " + guidText(clsid) + " is registered in " + p.shown.string() +
                                           " with a server library path that is not absolute: " + inQuotes(*path));
-        struct stat st{};
+        struct stat st {};
         if (::stat(path->c_str(), &st) == 0) {
             if (auto why = untrusted(st); !why.empty())
                 fail(ZEB_E_ACCESSDENIED, "refusing server library " + *path + " of class " + guidText(clsid) +
@@ -834,16 +832,16 @@ void RtFreeUnusedLibraries() {
         }
     }
     {
-    std::lock_guard lock(gLibrariesLock);
-    for (auto& c : candidates) {
-        Library& lib = c.it->second;
-        --lib.busy;
-        // Unloaded only if nobody took it since it answered.
-        if (c.unload && lib.busy == 0 && lib.uses == c.uses) {
-            unload.push_back(lib.handle);
-            libraries().erase(c.it);
+        std::lock_guard lock(gLibrariesLock);
+        for (auto& c : candidates) {
+            Library& lib = c.it->second;
+            --lib.busy;
+            // Unloaded only if nobody took it since it answered.
+            if (c.unload && lib.busy == 0 && lib.uses == c.uses) {
+                unload.push_back(lib.handle);
+                libraries().erase(c.it);
+            }
         }
-    }
     }
     for (void* handle : unload) ::dlclose(handle);
 }
@@ -854,8 +852,8 @@ HRESULT RtModulePath(const void* addressInModule, BStr* out) {
         *out = nullptr;
         Dl_info info{};
         link_map* map = nullptr;
-        if (!addressInModule ||
-            !::dladdr1(addressInModule, &info, reinterpret_cast<void**>(&map), RTLD_DL_LINKMAP) || !map)
+        if (!addressInModule || !::dladdr1(addressInModule, &info, reinterpret_cast<void**>(&map), RTLD_DL_LINKMAP) ||
+            !map)
             fail(E_INVALIDARG, "the address lies in no loaded module");
         // The program itself has no name in its link map.
         std::string name = map->l_name && map->l_name[0] ? map->l_name : "/proc/self/exe";

@@ -88,8 +88,8 @@ ZEB_RT_API zeb::HRESULT RtCLSIDFromProgID(zeb::Str progId, zeb::Guid* out);
 ZEB_RT_API zeb::HRESULT RtGetClassObject(const zeb::Guid& clsid, const zeb::Guid& iid, void** out);
 // The same with the library named directly; a relative path is taken from the
 // current folder.
-ZEB_RT_API zeb::HRESULT RtGetClassObjectFromLibrary(zeb::Str libraryPath, const zeb::Guid& clsid,
-                                                    const zeb::Guid& iid, void** out);
+ZEB_RT_API zeb::HRESULT RtGetClassObjectFromLibrary(zeb::Str libraryPath, const zeb::Guid& clsid, const zeb::Guid& iid,
+                                                    void** out);
 // Loads the library and calls its exported `HRESULT entryName()`
 // (DllRegisterServer, DllUnregisterServer). S_OK when the entry was called,
 // with its result in *result.

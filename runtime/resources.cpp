@@ -28,7 +28,8 @@ constexpr std::uint32_t kShtNobits = 8;
 constexpr std::uint32_t kShnXindex = 0xFFFF;
 
 std::uint64_t le64(std::span<const std::uint8_t> b, std::size_t at) {
-    return static_cast<std::uint64_t>(zeb::res::le32(b, at)) | static_cast<std::uint64_t>(zeb::res::le32(b, at + 4)) << 32;
+    return static_cast<std::uint64_t>(zeb::res::le32(b, at)) | static_cast<std::uint64_t>(zeb::res::le32(b, at + 4))
+                                                                   << 32;
 }
 
 // Whether [offset, offset + size) lies within a file of fileSize bytes.
@@ -90,7 +91,8 @@ public:
         if (shstrndx >= shnum)
             invalid(name_ + " is malformed: the section name table is section " + std::to_string(shstrndx) + " of " +
                     std::to_string(shnum));
-        const std::vector<std::uint8_t> names = bytesOf(headers, std::uint64_t{shstrndx} * shentsize, "the section name table");
+        const std::vector<std::uint8_t> names =
+            bytesOf(headers, std::uint64_t{shstrndx} * shentsize, "the section name table");
 
         for (std::uint64_t k = 0; k < shnum; ++k) {
             const std::span<const std::uint8_t> h(headers.data() + k * shentsize, kShdrSize);
@@ -115,7 +117,8 @@ private:
     [[noreturn]] static void invalid(std::string what) { throw Failure{zeb::E_INVALIDARG, std::move(what)}; }
 
     // The file bytes of the section whose header starts at headers[at].
-    std::vector<std::uint8_t> bytesOf(const std::vector<std::uint8_t>& headers, std::uint64_t at, const std::string& what) {
+    std::vector<std::uint8_t> bytesOf(const std::vector<std::uint8_t>& headers, std::uint64_t at,
+                                      const std::string& what) {
         const std::span<const std::uint8_t> h(headers.data() + at, kShdrSize);
         if (zeb::res::le32(h, 4) == kShtNobits) invalid(name_ + " is malformed: " + what + " has no bytes in the file");
         const std::uint64_t offset = le64(h, 24);

@@ -133,14 +133,13 @@ public:
     }
 
     // Only InitCommands needs CommandList and only InitRelations RelationList.
-#define ZEB_INIT(Member, I, names, kind, listExpr, listName)                                                \
-    HRESULT ZEB_CALL Member(IDDModelHost* model, IDDItemRefList* commands, IDDItemRefList* relations) noexcept \
-        override {                                                                                         \
-        (void)commands;                                                                                    \
-        (void)relations;                                                                                   \
-        return init("DDDataModel." #Member, model, [&] {                                                  \
-            registerItems<I>(model, names(), kind, listOf(listExpr, listName));                            \
-        });                                                                                                \
+#define ZEB_INIT(Member, I, names, kind, listExpr, listName)                                      \
+    HRESULT ZEB_CALL Member(IDDModelHost* model, IDDItemRefList* commands,                        \
+                            IDDItemRefList* relations) noexcept override {                        \
+        (void)commands;                                                                           \
+        (void)relations;                                                                          \
+        return init("DDDataModel." #Member, model,                                                \
+                    [&] { registerItems<I>(model, names(), kind, listOf(listExpr, listName)); }); \
     }
     ZEB_INIT(InitVariables, IDDVariable, variableNames, kKindVariable, nullptr, nullptr)
     ZEB_INIT(InitCommands, IDDHartCommand, commandNames, kKindCommand, commands, "command list")
@@ -184,10 +183,12 @@ public:
     HRESULT ZEB_CALL ComputeVarAttrs(IDDKernel* k, IDDModelHost* m, Str n, IUnknown** obj) noexcept override {
         return dispatch("DDDataModel.ComputeVarAttrs", Aspect::VarAttrs, k, m, n, obj);
     }
-    HRESULT ZEB_CALL ComputeWriteAsOneSpecifier(IDDKernel* k, IDDModelHost* m, Str n, IUnknown** obj) noexcept override {
+    HRESULT ZEB_CALL ComputeWriteAsOneSpecifier(IDDKernel* k, IDDModelHost* m, Str n,
+                                                IUnknown** obj) noexcept override {
         return untouched("DDDataModel.ComputeWriteAsOneSpecifier", k, m, n, obj);
     }
-    HRESULT ZEB_CALL ExecuteMethodBody(IDDKernel* k, IDDModelHost* m, Str n, IUnknown** obj, Bool16* inAbort) noexcept override {
+    HRESULT ZEB_CALL ExecuteMethodBody(IDDKernel* k, IDDModelHost* m, Str n, IUnknown** obj,
+                                       Bool16* inAbort) noexcept override {
         return guarded("DDDataModel.ExecuteMethodBody", [&] {
             checkRequest(k, m, n, obj);
             const std::string_view copy = view(n);
@@ -196,13 +197,15 @@ public:
             e->run(Call{k, m, *obj, copy, inAbort}, e->def);
         });
     }
-    HRESULT ZEB_CALL ComputeMethodValidity(IDDKernel* k, IDDModelHost* m, Str n, IUnknown** obj, Bool16* valid) noexcept override {
+    HRESULT ZEB_CALL ComputeMethodValidity(IDDKernel* k, IDDModelHost* m, Str n, IUnknown** obj,
+                                           Bool16* valid) noexcept override {
         return validity<IDDMethod>("DDDataModel.ComputeMethodValidity", Aspect::MethodValidity, k, m, n, obj, valid);
     }
     HRESULT ZEB_CALL ComputeVarType(IDDKernel* k, IDDModelHost* m, Str n, IUnknown** obj) noexcept override {
         return dispatch("DDDataModel.ComputeVarType", Aspect::VarAttrs, k, m, n, obj);
     }
-    HRESULT ZEB_CALL ComputeVarValidity(IDDKernel* k, IDDModelHost* m, Str n, IUnknown** obj, Bool16* valid) noexcept override {
+    HRESULT ZEB_CALL ComputeVarValidity(IDDKernel* k, IDDModelHost* m, Str n, IUnknown** obj,
+                                        Bool16* valid) noexcept override {
         return validity<IDDVariable>("DDDataModel.ComputeVarValidity", Aspect::VarValidity, k, m, n, obj, valid);
     }
 };

@@ -44,7 +44,9 @@ class IconPicture final : private LiveObject, public Object<IconPicture, IPictur
 public:
     explicit IconPicture(res::Icon icon) : icon_(icon) {}
     HRESULT ZEB_CALL get_Width(std::int32_t* out) noexcept override { return give("Picture.Width", out, icon_.width); }
-    HRESULT ZEB_CALL get_Height(std::int32_t* out) noexcept override { return give("Picture.Height", out, icon_.height); }
+    HRESULT ZEB_CALL get_Height(std::int32_t* out) noexcept override {
+        return give("Picture.Height", out, icon_.height);
+    }
     HRESULT ZEB_CALL get_BitsPerPixel(std::int32_t* out) noexcept override {
         return give("Picture.BitsPerPixel", out, icon_.bitsPerPixel);
     }
@@ -52,8 +54,9 @@ public:
         return guarded("Picture.GetPixels", [&] {
             if (!buffer) throw ComError{E_POINTER, "", "no buffer for the pixels"};
             if (size < icon_.bgr.size())
-                throw ComError{E_INVALIDARG, "", "the buffer holds " + std::to_string(size) + " bytes, the pixels take " +
-                                                     std::to_string(icon_.bgr.size())};
+                throw ComError{E_INVALIDARG, "",
+                               "the buffer holds " + std::to_string(size) + " bytes, the pixels take " +
+                                   std::to_string(icon_.bgr.size())};
             std::memcpy(buffer, icon_.bgr.data(), icon_.bgr.size());
         });
     }

@@ -27,7 +27,8 @@ Var shift(const Var& value, std::int32_t count, Dir dir) {
         case VT_UI1:
             return Var::ui1(static_cast<std::uint8_t>(move(v.bVal, 8)));
         case VT_I2:
-            return Var::i2(static_cast<std::int16_t>(static_cast<std::uint16_t>(move(static_cast<std::uint16_t>(v.iVal), 16))));
+            return Var::i2(
+                static_cast<std::int16_t>(static_cast<std::uint16_t>(move(static_cast<std::uint16_t>(v.iVal), 16))));
         case VT_I4:
             return Var::i4(static_cast<std::int32_t>(move(static_cast<std::uint32_t>(v.lVal), 32)));
         default:

@@ -98,13 +98,19 @@ TEST(ItemArrays, ParameterTablesMapNumbersToVariables) {
         std::vector<std::pair<std::size_t, std::pair<int, std::string>>> spots;  // position -> pair
     };
     const Case cases[] = {
-        {"arrVarParams1SubIdx1", 202, {617, "MEASVARMASSFLOW"}, {12137, "SERVICECORIOLISPARAK2"},
+        {"arrVarParams1SubIdx1",
+         202,
+         {617, "MEASVARMASSFLOW"},
+         {12137, "SERVICECORIOLISPARAK2"},
          {{7, {869, "SYSUNITMASS"}},
           {14, {1646, "HMIACCESSCODE"}},
           {21, {1669, "HMIFORMAT"}},  // the table is in description order, not sorted
           {38, {2916, "CURROUTPASSIGN"}},
           {49, {2927, "CURROUTPADJVAL"}}}},
-        {"arrVarParams2SubIdx1", 83, {630, "MEASVARVOLFLOWCYCASSIGN"}, {12155, "SERVICECORIOLISTESTPOINTVALCYCESS"},
+        {"arrVarParams2SubIdx1",
+         83,
+         {630, "MEASVARVOLFLOWCYCASSIGN"},
+         {12155, "SERVICECORIOLISTESTPOINTVALCYCESS"},
          {{18, {11144, "AMPCORIOLISPARADSPMODETOT"}}, {55, {11632, "FILTERCORIOLISPARABANDWIDTHBP1"}}}},
     };
     Loaded d;
@@ -141,7 +147,9 @@ TEST(ItemArrays, SmallArraysAndTheirHelp) {
         {"arrVarParams1SubIdx2", kVariable, nullptr, {{2, "HWBLOCKTABLEENTRY2"}}},
         {"arrVarParams1SubIdx3", kVariable, nullptr, {{2, "HWBLOCKTABLEENTRY3"}}},
         {"arrVarParams1SubIdx4", kVariable, nullptr, {{2, "HWBLOCKTABLEENTRY4"}}},
-        {"transmitter_variables", kCollection, kFieldDeviceHelp,
+        {"transmitter_variables",
+         kCollection,
+         kFieldDeviceHelp,
          {{0, "off_collection"},
           {2, "massflow_collection"},
           {5, "volumeflow_collection"},
@@ -149,7 +157,9 @@ TEST(ItemArrays, SmallArraysAndTheirHelp) {
           {9, "temperature_collection"},
           {11, "testpoint_collection"},
           {12, "totsum_collection"}}},
-        {"loop_warning_variables", kVariable, nullptr,
+        {"loop_warning_variables",
+         kVariable,
+         nullptr,
          {{0, "CURROUTPASSIGN"},
           {1, "CURROUTPASSIGNEDVAL04MA"},
           {2, "CURROUTPASSIGNEDVAL20MA"},
@@ -169,8 +179,7 @@ TEST(ItemArrays, SmallArraysAndTheirHelp) {
         EXPECT_EQ(a.at("messages"), json::array());
     }
     // The fixed arrays ask the kernel nothing.
-    for (const auto& line : d.lines())
-        EXPECT_EQ(line.rfind("Kernel", 0), std::string::npos) << line;
+    for (const auto& line : d.lines()) EXPECT_EQ(line.rfind("Kernel", 0), std::string::npos) << line;
 }
 
 TEST(DynamicVariables, PrimaryElementFollowsTheCurrentOutputAssignment) {
@@ -242,7 +251,8 @@ TEST(DynamicVariables, PrimaryElementIsBuiltInOrder) {
         if (!on) continue;
         bool own = objectOf(l) == element;
         bool added = l.find(".Add(" + element + ",") != std::string::npos;
-        bool asked = l.find(".ResolveArray(") != std::string::npos || l.find(".ResolveVariable(") != std::string::npos ||
+        bool asked = l.find(".ResolveArray(") != std::string::npos ||
+                     l.find(".ResolveVariable(") != std::string::npos ||
                      l.find(".ResolveElement(") != std::string::npos ||
                      l.find(".Init(\"transmitter_variables\"") != std::string::npos ||
                      l.find(".Init(\"CURROUTPASSIGN\"") != std::string::npos ||

@@ -29,9 +29,10 @@ std::string withoutMarker(const std::string& s) { return s.substr(4); }  // "|en
 
 TEST(UnitVariables, RowsCountFromZeroAndFlowCodesAreFourTimesUnitPlusTime) {
     Loaded d;
-    const std::pair<const char*, int> sizes[] = {{"SYSUNITMASSFLOW", 24}, {"SYSUNITMASS", 6},      {"SYSUNITVOLFLOW", 84},
-                                                 {"SYSUNITVOL", 21},      {"SYSUNITDENSITY", 20},  {"SYSUNITTEMPERATURE", 4},
-                                                 {"SYSUNITNOMINALDIAMETER", 2}, {"TOTUNITMASS", 6}, {"TOTUNITVOL", 21}};
+    const std::pair<const char*, int> sizes[] = {
+        {"SYSUNITMASSFLOW", 24}, {"SYSUNITMASS", 6},        {"SYSUNITVOLFLOW", 84},        {"SYSUNITVOL", 21},
+        {"SYSUNITDENSITY", 20},  {"SYSUNITTEMPERATURE", 4}, {"SYSUNITNOMINALDIAMETER", 2}, {"TOTUNITMASS", 6},
+        {"TOTUNITVOL", 21}};
     std::map<std::string, std::vector<std::pair<int, std::string>>> rows;
     for (auto [name, count] : sizes) {
         json j = d.attrs(kKindVariable, name);
@@ -81,8 +82,7 @@ TEST(UnitVariables, UnitTextTablesHaveOneTextForEveryCodeOfTheirVariable) {
              if (code >= 5 && code <= 10) t.replace(t.find("ø"), std::string("ø").size(), "°");
              return t;
          }},
-        {&temperature, "SYSUNITTEMPERATURE",
-         [](int, const std::string& row) { return row.substr(0, row.find(" (")); }},
+        {&temperature, "SYSUNITTEMPERATURE", [](int, const std::string& row) { return row.substr(0, row.find(" (")); }},
         {&massPerPulse, "SYSUNITMASS", [](int, const std::string& row) { return row + "/P"; }},
         {&volumePerPulse, "SYSUNITVOL", [](int, const std::string& row) { return row + "/P"; }},
         {&totalizerMassOverflow, "TOTUNITMASS", [](int, const std::string& row) { return "|en|E7 " + row.substr(4); }},
@@ -117,10 +117,9 @@ TEST(UnitVariables, ValidityAndPostEditMethods) {
         for (const json& e : list) names.push_back(e["name"]);
         EXPECT_EQ(names, std::vector<std::string>(c.finished.begin(), c.finished.end())) << c.variable;
     }
-    const std::pair<const char*, bool> valid[] = {{"SYSUNITMASSFLOW", false}, {"SYSUNITMASS", false},
-                                                  {"SYSUNITVOLFLOW", true},   {"SYSUNITVOL", true},
-                                                  {"TOTUNITMASS", true},      {"TOTUNITVOL", false},
-                                                  {"SYSUNITDENSITY", true}};
+    const std::pair<const char*, bool> valid[] = {
+        {"SYSUNITMASSFLOW", false}, {"SYSUNITMASS", false}, {"SYSUNITVOLFLOW", true}, {"SYSUNITVOL", true},
+        {"TOTUNITMASS", true},      {"TOTUNITVOL", false},  {"SYSUNITDENSITY", true}};
     for (auto [name, v] : valid) EXPECT_EQ(d.attrs(kKindVariable, name)["valid"], v) << name;
 }
 
@@ -161,7 +160,7 @@ TEST(AuxiliaryVariables, HeaderStatusHandlingFollowsTheLastCommunication) {
         int reads;
     };
     const Case cases[] = {
-        {Var::i2(1), Var::i2(0), true, true, 1},   // communication failed: readable and writable
+        {Var::i2(1), Var::i2(0), true, true, 1},  // communication failed: readable and writable
         {Var::i2(-3), Var::i2(1), true, true, 1},
         {Var::i2(0), Var::i2(0), true, false, 2},  // system OK: readable
         {Var::i2(0), Var::i2(1), false, true, 2},  // errors: writable
@@ -206,9 +205,9 @@ TEST(AuxiliaryVariables, DeviceStyleHelpersAndPlainOnes) {
         int code;
         bool handled;  // Read set; otherwise the kernel's default stays
     };
-    for (const Plain& p : {Plain{"HWBLOCKTABLEENTRY3", 2, true}, Plain{"OFFVALUE", 0, true},
-                           Plain{"is_RelSymmetry", 3, false}, Plain{"__ZEB__LASTCOMMUNICATIONSTATUS", 2, false},
-                           Plain{"dummy_unit", 4, false}}) {
+    for (const Plain& p :
+         {Plain{"HWBLOCKTABLEENTRY3", 2, true}, Plain{"OFFVALUE", 0, true}, Plain{"is_RelSymmetry", 3, false},
+          Plain{"__ZEB__LASTCOMMUNICATIONSTATUS", 2, false}, Plain{"dummy_unit", 4, false}}) {
         json j = d.attrs(kKindVariable, p.name);
         SCOPED_TRACE(p.name);
         EXPECT_EQ(j["type"]["code"], p.code);

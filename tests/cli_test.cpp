@@ -20,7 +20,9 @@ using zeb::test::Result;
 
 bool has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
-std::size_t lines(const std::string& text) { return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')); }
+std::size_t lines(const std::string& text) {
+    return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+}
 
 }  // namespace
 
@@ -30,9 +32,11 @@ TEST_F(Ddhost, VersionsAndHelp) {
         std::vector<std::string> parts;  // all on stdout
     };
     const std::vector<Case> cases = {
-        {{"--version"}, {"ddhost 1.4.188\n", "component ZEBTVS_H7E2A0401.dll 1.4.188.39", "description Velqor / 40 / V1.05.0x"}},
+        {{"--version"},
+         {"ddhost 1.4.188\n", "component ZEBTVS_H7E2A0401.dll 1.4.188.39", "description Velqor / 40 / V1.05.0x"}},
         {{"version"}, {"ddhost 1.4.188\n", "(file version 1.04.0188)"}},
-        {{"help"}, {"export", "show", "list", "registry", "Exit codes: 0 success, 1 the command failed, 2 usage error"}},
+        {{"help"},
+         {"export", "show", "list", "registry", "Exit codes: 0 success, 1 the command failed, 2 usage error"}},
         {{"help", "export"}, {"--only", "--names", "--registry"}},
         {{"export", "--help"}, {"--item"}},
     };
@@ -132,7 +136,8 @@ TEST_F(Ddhost, ValuesAreJsonElseTextAndMisfitsWarn) {
         {"tag=123", 123, "a number where the variable holds a text"},
         {"tag=ABCDEFGHIJKLMNOP", "ABCDEFGHIJKLMNOP", "longer than 8 characters"},
         {"CURROUTPASSIGN=5", 5, nullptr},
-        {"CURROUTPASSIGN=1.5", 1.5, "CURROUTPASSIGN = 1.5 does not fit its type (Enumerated): 1.5 is not a whole number"},
+        {"CURROUTPASSIGN=1.5", 1.5,
+         "CURROUTPASSIGN = 1.5 does not fit its type (Enumerated): 1.5 is not a whole number"},
         {"CURROUTPASSIGN=99", 99, "not one of the rows offered"},
         {"CURROUTPASSIGN=five", "five", "a text where the variable holds the value of a row"},
         {"HMIDAMPING=1.5", 1.5, nullptr},
@@ -171,8 +176,12 @@ TEST_F(Ddhost, StateFromStandardInputAndItsLimits) {
     const std::vector<Case> cases = {
         {big, "", {big.string(), "16 MiB"}},
         {"-", std::string((16u << 20) + 1, ' '), {"standard input", "16 MiB"}},
-        {file("huge.json", R"({"varIdx11": 99999999999999999999})"), "", {"huge.json: varIdx11: ", "does not fit a 32-bit integer"}},
-        {file("wide.json", R"({"varIdx11": 4294967296})"), "", {"wide.json: varIdx11: ", "does not fit a 32-bit integer"}},
+        {file("huge.json", R"({"varIdx11": 99999999999999999999})"),
+         "",
+         {"huge.json: varIdx11: ", "does not fit a 32-bit integer"}},
+        {file("wide.json", R"({"varIdx11": 4294967296})"),
+         "",
+         {"wide.json: varIdx11: ", "does not fit a 32-bit integer"}},
         {file("real.json", R"({"HMIDAMPING": 1e400})"), "", {"real.json: HMIDAMPING: 1e400 is beyond the range"}},
         {"-", R"({"tag": [1]})", {"standard input: tag: ", "not an array"}},
         {"-", R"({"tag": )", {"standard input: malformed JSON"}},

@@ -48,17 +48,24 @@ const std::map<int, CodeText>& universalCodes() {
         {2, {3, "Invalid selection|fr|Mauvaise sélection|de|Ungültige Wahl|kt|mukouna senntakudesu"}},
         {3, {3, "Value was too high|fr|Val trop haute|de|Wert war zu hoch|kt|suutiga takasugimasu"}},
         {4, {3, "Value was too low|fr|Val trop basse|de|Wert w.z.niedrig|kt|suutiga hikusugimasu"}},
-        {5, {6, "Too few data bytes received|fr|Trop peu d'octets reçus|de|Zu wenig Datenbytes empfang|kt|"
-                "tadasiku tuusinnsaremasenndesita"}},
-        {6, {6, "Field device specific error|fr|Erreur spécifique instrument|de|Feldgeräte-spez.Fehler|kt|"
-                "fwi-rudodebaisu era-"}},
-        {7, {4, "In write protect mode|fr|En mode protection d'écriture|de|Schreibschutz aktiv|kt|"
-                "kakikomikinnsi mo-do"}},
+        {5,
+         {6,
+          "Too few data bytes received|fr|Trop peu d'octets reçus|de|Zu wenig Datenbytes empfang|kt|"
+          "tadasiku tuusinnsaremasenndesita"}},
+        {6,
+         {6,
+          "Field device specific error|fr|Erreur spécifique instrument|de|Feldgeräte-spez.Fehler|kt|"
+          "fwi-rudodebaisu era-"}},
+        {7,
+         {4,
+          "In write protect mode|fr|En mode protection d'écriture|de|Schreibschutz aktiv|kt|"
+          "kakikomikinnsi mo-do"}},
         {16, {4, "Access restricted|fr|Accès limité|de|Zugriff eingeschr|kt|siyouseigennsareteimasu"}},
     };
     return codes;
 }
-const CodeText kUpdateFail{2, "Update fail|fr|La mise à jour a échoué|de|Fehlerbehebung|kt|altupude-toni siltupaisimasita"};
+const CodeText kUpdateFail{
+    2, "Update fail|fr|La mise à jour a échoué|de|Fehlerbehebung|kt|altupude-toni siltupaisimasita"};
 const CodeText kUpdateInProgress{
     2, "Update In progress|fr|Mise à jour en cours|de|Aktualis.in Arbeit|kt|altupude-to ziltukoutyuudesu"};
 const CodeText kInvalidValueSelection{3, "INVALID VALUE SELECTION"};
@@ -130,10 +137,10 @@ struct CommandCase {
 
 // Layouts as they read when every bound item resolves (see Resolving).
 const std::vector<CommandCase>& commandCases() {
-    static const Layout identity = reply({"const 254", "manufacturer_id", "device_type", "request_preambles",
-                                          "universal_revision", "transmitter_revision", "software_revision",
-                                          "hardware_revision mask 248", "physical_signaling_code mask 7",
-                                          "device_flags", "device_id"});
+    static const Layout identity =
+        reply({"const 254", "manufacturer_id", "device_type", "request_preambles", "universal_revision",
+               "transmitter_revision", "software_revision", "hardware_revision mask 248",
+               "physical_signaling_code mask 7", "device_flags", "device_id"});
     static const Layout status = [] {
         Layout out = reply({});
         for (int i = 0; i <= 22; ++i) out.push_back("xmtr_specific_status_" + std::to_string(i));
@@ -141,45 +148,72 @@ const std::vector<CommandCase>& commandCases() {
     }();
     static const std::vector<CommandCase> cases = {
         {"read_unique_identifier", 0, 0, {{0, {}, identity}}, {0, 6, 16}},
-        {"read_pv_current_and_percent_range", 2, 0,
-         {{0, {}, reply({"CURROUTPNOMINALCURR", "flow_percent_range"})}}, {0, 6, 8, 16}},
+        {"read_pv_current_and_percent_range",
+         2,
+         0,
+         {{0, {}, reply({"CURROUTPNOMINALCURR", "flow_percent_range"})}},
+         {0, 6, 8, 16}},
         {"write_polling_address", 6, 1, {{0, {"polling_address"}, reply({"polling_address"})}}, {0, 2, 5, 6, 7, 16}},
         {"read_unique_identifier_with_tag", 11, 2, {{0, {"tag"}, identity}}, {0, 5, 6, 16}},
         {"read_message", 12, 0, {{0, {}, reply({"message"})}}, {0, 6, 16}},
         {"read_tag_descriptor_date", 13, 0, {{0, {}, reply({"tag", "descriptor", "date"})}}, {0, 6, 16}},
-        {"read_pv_output_info", 15, 0,
-         {{0, {},
+        {"read_pv_output_info",
+         15,
+         0,
+         {{0,
+           {},
            reply({"ALARMSELECTCODEDUMMY", "transfer_function", "dummy_unit info", "UPPERRANGEVALDUMMY",
                   "LOWERRANGEVALDUMMY", "CURROUTPTIMECONST", "write_protect", "private_label_distributor"})}},
          {0, 6, 16}},
         {"read_final_assembly_number", 16, 0, {{0, {}, reply({"final_assembly_number"})}}, {0, 6, 16}},
         {"write_message", 17, 1, {{0, {"message"}, reply({"message"})}}, {0, 5, 6, 7, 16}},
-        {"write_tag_descriptor_date", 18, 1,
-         {{0, {"tag", "descriptor", "date"}, reply({"tag", "descriptor", "date"})}}, {0, 5, 6, 7, 16}},
-        {"write_final_assembly_number", 19, 1,
-         {{0, {"final_assembly_number"}, reply({"final_assembly_number"})}}, {0, 5, 6, 7, 16}},
+        {"write_tag_descriptor_date",
+         18,
+         1,
+         {{0, {"tag", "descriptor", "date"}, reply({"tag", "descriptor", "date"})}},
+         {0, 5, 6, 7, 16}},
+        {"write_final_assembly_number",
+         19,
+         1,
+         {{0, {"final_assembly_number"}, reply({"final_assembly_number"})}},
+         {0, 5, 6, 7, 16}},
         {"reset_configuration_change_flag", 38, 2, {{0, {}, reply({})}}, {0, 6, 7, 16}},
         {"read_additional_transmitter_status", 48, 0, {{0, {}, status}}, {0, 6, 8, 16}},
-        {"read_member_of_array", 174, 0,
-         {{1, {"varIdx11 index info", "const 1"},
+        {"read_member_of_array",
+         174,
+         0,
+         {{1,
+           {"varIdx11 index info", "const 1"},
            reply({"varIdx11 index info", "varSubIdx info", "dummy_unit info", "MEASVARMASSFLOW"})},
-          {2, {"varIdx12 index info", "const 2"},
+          {2,
+           {"varIdx12 index info", "const 2"},
            reply({"varIdx12 index info", "varSubIdx info", "dummy_unit info", "HWBLOCKTABLEENTRY2"})},
-          {3, {"varIdx13 index info", "const 3"},
+          {3,
+           {"varIdx13 index info", "const 3"},
            reply({"varIdx13 index info", "varSubIdx info", "dummy_unit info", "HWBLOCKTABLEENTRY3"})},
-          {4, {"varIdx14 index info", "const 4"},
+          {4,
+           {"varIdx14 index info", "const 4"},
            reply({"varIdx14 index info", "varSubIdx info", "dummy_unit info", "HWBLOCKTABLEENTRY4"})}},
          {0, 2, 5, 6}},
-        {"write_member_of_array", 175, 1,
-         {{1, {"varIdx11 index info", "const 1", "dummy_unit info", "MEASVARMASSFLOW"},
+        {"write_member_of_array",
+         175,
+         1,
+         {{1,
+           {"varIdx11 index info", "const 1", "dummy_unit info", "MEASVARMASSFLOW"},
            reply({"varIdx11 index info", "varSubIdx info", "dummy_unit info", "MEASVARMASSFLOW"})}},
          {0, 2, 3, 4, 5, 6, 7}},
-        {"read_member_of_array_2", 176, 0,
-         {{1, {"varIdx21 index info", "const 1"},
+        {"read_member_of_array_2",
+         176,
+         0,
+         {{1,
+           {"varIdx21 index info", "const 1"},
            reply({"varIdx21 index info", "varSubIdx info", "dummy_unit info", "MEASVARVOLFLOWCYCASSIGN"})}},
          {0, 2, 5, 6}},
-        {"write_member_of_array_2", 177, 1,
-         {{1, {"varIdx21 index info", "const 1", "dummy_unit info", "MEASVARVOLFLOWCYCASSIGN"},
+        {"write_member_of_array_2",
+         177,
+         1,
+         {{1,
+           {"varIdx21 index info", "const 1", "dummy_unit info", "MEASVARVOLFLOWCYCASSIGN"},
            reply({"varIdx21 index info", "varSubIdx info", "dummy_unit info", "MEASVARVOLFLOWCYCASSIGN"})}},
          {0, 2, 3, 4, 5, 6, 7}},
     };
@@ -319,8 +353,7 @@ TEST(Commands, ReadUniqueIdentifierAddsItsReplyLastFirst) {
     EXPECT_EQ(added, (std::vector<std::string>{"device_id", "device_flags", "physical_signaling_code",
                                                "hardware_revision", "software_revision", "transmitter_revision",
                                                "universal_revision", "request_preambles", "device_type",
-                                               "manufacturer_id", "const I2:254", "device_status",
-                                               "response_code"}));
+                                               "manufacturer_id", "const I2:254", "device_status", "response_code"}));
 }
 
 // ---- items bound through item arrays ------------------------------------------
@@ -361,13 +394,19 @@ TEST(Commands, ReadMemberOfArrayBindsEachTransaction) {
         std::vector<std::string> messages;
     };
     const Case cases[] = {
-        {"all listed", Var::i2(1646), Var::i2(2),
+        {"all listed",
+         Var::i2(1646),
+         Var::i2(2),
          {"HMIACCESSCODE", "HWBLOCKTABLEENTRY2", "HWBLOCKTABLEENTRY3", "HWBLOCKTABLEENTRY4"},
          {}},
-        {"varIdx12 = 3", Var::i2(617), Var::i2(3),
+        {"varIdx12 = 3",
+         Var::i2(617),
+         Var::i2(3),
          {"MEASVARMASSFLOW", "nothing", "HWBLOCKTABLEENTRY3", "HWBLOCKTABLEENTRY4"},
          {k174Tr2Nothing}},
-        {"varIdx11 = 5", Var::i2(5), Var::i2(2),
+        {"varIdx11 = 5",
+         Var::i2(5),
+         Var::i2(2),
          {"nothing", "HWBLOCKTABLEENTRY2", "HWBLOCKTABLEENTRY3", "HWBLOCKTABLEENTRY4"},
          {k174Tr1Nothing}},
     };
@@ -437,13 +476,12 @@ TEST(Commands, ElementBindingAsksTheKernelInOrder) {
         }
         bool own = objectOf(l) == item;
         bool added = l.find(".Add(" + item + ",") != std::string::npos;
-        bool asked = l.find(".Resolve") != std::string::npos ||
-                     l.find(".Init(\"arrVarParams1SubIdx1\"") != std::string::npos ||
-                     l.find(".Init(\"varIdx11\"") != std::string::npos ||
-                     l.rfind("Array(arrVarParams1SubIdx1).get_Item", 0) == 0 ||
-                     l.rfind("Array(arrVarParams1SubIdx1).get_AsArray", 0) == 0 ||
-                     l.rfind("Variable(varIdx11).get_Value", 0) == 0 ||
-                     l.rfind("Variable(HMIACCESSCODE).get_Ref", 0) == 0;
+        bool asked =
+            l.find(".Resolve") != std::string::npos || l.find(".Init(\"arrVarParams1SubIdx1\"") != std::string::npos ||
+            l.find(".Init(\"varIdx11\"") != std::string::npos ||
+            l.rfind("Array(arrVarParams1SubIdx1).get_Item", 0) == 0 ||
+            l.rfind("Array(arrVarParams1SubIdx1).get_AsArray", 0) == 0 ||
+            l.rfind("Variable(varIdx11).get_Value", 0) == 0 || l.rfind("Variable(HMIACCESSCODE).get_Ref", 0) == 0;
         if (own || asked) seen.push_back(l.substr(l.find('.') + 1));
         if (added) break;
     }

@@ -29,20 +29,32 @@ device::Field constant(std::int16_t v) {
 // command 38.
 device::Device smallDevice(device::Image image) {
     device::Description d;
-    device::CommandLayout write175{"write_member_of_array", 175, 1, {}, {{0, 0, "ok"}, {2, 3, ""}, {3, 3, ""}, {4, 3, ""}, {5, 6, ""}, {6, 3, ""}, {7, 4, ""}}};
+    device::CommandLayout write175{
+        "write_member_of_array",
+        175,
+        1,
+        {},
+        {{0, 0, "ok"}, {2, 3, ""}, {3, 3, ""}, {4, 3, ""}, {5, 6, ""}, {6, 3, ""}, {7, 4, ""}}};
     write175.transactions.push_back(
         {1,
          {var("varIdx11", true, true), constant(1), var("dummy_unit", false, true), var("X")},
          {var("response_code"), var("device_status"), var("varIdx11", true, true), var("varSubIdx", false, true),
           var("dummy_unit", false, true), var("X")}});
-    device::CommandLayout write6{"write_polling_address", 6, 1, {}, {{0, 0, ""}, {2, 3, ""}, {5, 6, ""}, {6, 6, ""}, {7, 4, ""}, {8, 2, ""}, {16, 4, ""}}};
-    write6.transactions.push_back({0, {var("polling_address")}, {var("response_code"), var("device_status"), var("polling_address")}});
-    device::CommandLayout reset38{"reset_configuration_change_flag", 38, 2, {}, {{0, 0, ""}, {6, 6, ""}, {7, 4, ""}, {16, 4, ""}}};
+    device::CommandLayout write6{"write_polling_address",
+                                 6,
+                                 1,
+                                 {},
+                                 {{0, 0, ""}, {2, 3, ""}, {5, 6, ""}, {6, 6, ""}, {7, 4, ""}, {8, 2, ""}, {16, 4, ""}}};
+    write6.transactions.push_back(
+        {0, {var("polling_address")}, {var("response_code"), var("device_status"), var("polling_address")}});
+    device::CommandLayout reset38{
+        "reset_configuration_change_flag", 38, 2, {}, {{0, 0, ""}, {6, 6, ""}, {7, 4, ""}, {16, 4, ""}}};
     reset38.transactions.push_back({0, {}, {var("response_code"), var("device_status")}});
     d.commands = {write175, write6, reset38};
     d.parameters[{1, 1}] = {{100, "LEVEL"}, {101, "MODE"}, {103, "SEL"}};
     d.limits["LEVEL"] = {device::ValueKind::Float, 0.0, 10.0, std::nullopt, std::nullopt};
-    d.limits["MODE"] = {device::ValueKind::Integer, std::nullopt, std::nullopt, std::vector<std::int32_t>{2, 5}, std::nullopt};
+    d.limits["MODE"] = {device::ValueKind::Integer, std::nullopt, std::nullopt, std::vector<std::int32_t>{2, 5},
+                        std::nullopt};
     d.limits["SEL"] = {device::ValueKind::Integer, std::nullopt, std::nullopt, std::nullopt, 12};
     d.limits["polling_address"] = {device::ValueKind::Integer, 0.0, 15.0, std::nullopt, std::nullopt};
     return device::Device(d, std::move(image));
@@ -78,7 +90,11 @@ TEST(DeviceModel, ResponseCodesAsTheCommandsDeclareThem) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        device::Device dev = smallDevice({{"LEVEL", Var::r8(1)}, {"MODE", Var::i2(2)}, {"SEL", Var::i2(0)}, {"polling_address", Var::i2(0)}, {"device_status", Var::ui1(0)},
+        device::Device dev = smallDevice({{"LEVEL", Var::r8(1)},
+                                          {"MODE", Var::i2(2)},
+                                          {"SEL", Var::i2(0)},
+                                          {"polling_address", Var::i2(0)},
+                                          {"device_status", Var::ui1(0)},
                                           {"write_protect", Var::i2(static_cast<std::int16_t>(c.protect))}});
         device::Reply r = dev.handle(c.request);
         ASSERT_FALSE(r.values.empty());
@@ -111,7 +127,7 @@ TEST(DeviceModel, CommandThirtyEightClearsOnlyTheConfigurationChangedBit) {
 TEST(DeviceModel, AnswersWithForcedResponseCodes) {
     struct Case {
         int code;
-        std::size_t values;  // in the reply
+        std::size_t values;   // in the reply
         const char* address;  // on the device afterwards
     };
     const Case cases[] = {

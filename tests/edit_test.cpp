@@ -66,7 +66,8 @@ TEST(EditRoad, CurrOutpAssignRunsItsPostEditActionsAndShowsTheNewUnits) {
     EXPECT_LT(send, opMode);
     EXPECT_LT(opMode, refresh);
     EXPECT_TRUE(r.has("written by a post-edit action: CURROUTPASSIGN"));
-    for (const char* w : {"varIdx11=1666 1", "varIdx11=1667 1", "varIdx11=1892 1", "varIdx11=3941 1", "varIdx11=9838 1"})
+    for (const char* w :
+         {"varIdx11=1666 1", "varIdx11=1667 1", "varIdx11=1892 1", "varIdx11=3941 1", "varIdx11=9838 1"})
         EXPECT_TRUE(r.has(std::string("write_member_of_array 175/1 -> ") + w)) << w;
     EXPECT_TRUE(r.has("varIdx11=1667 1 dummy_unit=250 HMIASSIGNLINE2=12")) << "mass flow bar graph becomes volume";
     EXPECT_FALSE(r.has("not saved:")) << "the device accepted every write";
@@ -132,7 +133,8 @@ TEST(RunMethod, TranscriptAnswersAbortsAndTheSavedDevice) {
         d.abort_at = 3;
         runMethodCommand(r.session, "TrimmCurrOutp1", {saved, std::nullopt, {}}, d, r.out);
         EXPECT_TRUE(r.has("CURROUTPADJVAL=19.5")) << r.out.str();
-        EXPECT_LT(r.at("Acknowledge(\"Connect reference meter\") -> acknowledged"), r.at("QueryAbort -> true (the user aborts here)"));
+        EXPECT_LT(r.at("Acknowledge(\"Connect reference meter\") -> acknowledged"),
+                  r.at("QueryAbort -> true (the user aborts here)"));
         EXPECT_LT(r.at("QueryAbort -> true (the user aborts here)"), r.at("AbortMethods -> [return_to_normal]"));
         EXPECT_TRUE(r.has("Acknowledge(\"NOTE-Loop may be returned to automatic control\") -> acknowledged"));
         EXPECT_TRUE(r.has("end TrimmCurrOutp1 (aborted)"));
@@ -141,8 +143,9 @@ TEST(RunMethod, TranscriptAnswersAbortsAndTheSavedDevice) {
     fs::remove(saved);
     Road r;
     EXPECT_THROW(runMethodCommand(r.session, "setopmode", {}, {}, r.out), Failure);
-    EXPECT_THROW(runMethodCommand(r.session, "SetOpMode", {fs::path("/nonexistent/image.json"), std::nullopt, {}}, {}, r.out),
-                 Failure);
+    EXPECT_THROW(
+        runMethodCommand(r.session, "SetOpMode", {fs::path("/nonexistent/image.json"), std::nullopt, {}}, {}, r.out),
+        Failure);
     EXPECT_EQ(r.out.str(), "");
 }
 

@@ -41,8 +41,8 @@ Info takeInfo() {
 // bring their own result and flag.
 struct Member {
     const char* name;
-    std::int32_t kind;       // of the object it is handed
-    const char* known;       // a name with a handler that needs the kernel
+    std::int32_t kind;  // of the object it is handed
+    const char* known;  // a name with a handler that needs the kernel
     std::function<HRESULT(IDDDataModel*, IDDKernel*, IDDModelHost*, Str, IUnknown**)> call;
 };
 
@@ -105,10 +105,10 @@ private:
 using Init = HRESULT (ZEB_CALL IDDDataModel::*)(IDDModelHost*, IDDItemRefList*, IDDItemRefList*) noexcept;
 
 const std::vector<std::pair<const char*, Init>> kInits = {
-    {"InitVariables", &IDDDataModel::InitVariables},   {"InitCommands", &IDDDataModel::InitCommands},
-    {"InitCollections", &IDDDataModel::InitCollections}, {"InitMenus", &IDDDataModel::InitMenus},
+    {"InitVariables", &IDDDataModel::InitVariables},       {"InitCommands", &IDDDataModel::InitCommands},
+    {"InitCollections", &IDDDataModel::InitCollections},   {"InitMenus", &IDDDataModel::InitMenus},
     {"InitEditDisplays", &IDDDataModel::InitEditDisplays}, {"InitMethods", &IDDDataModel::InitMethods},
-    {"InitRelations", &IDDDataModel::InitRelations},   {"InitArrays", &IDDDataModel::InitArrays},
+    {"InitRelations", &IDDDataModel::InitRelations},       {"InitArrays", &IDDDataModel::InitArrays},
 };
 
 }  // namespace
@@ -181,7 +181,7 @@ TEST(EntryArguments, AnObjectOfTheWrongKindFailsWithItsOwnInformation) {
         const char* member;
         std::int32_t request;  // kind of the request
         const char* name;
-        std::int32_t given;    // kind of the object handed in
+        std::int32_t given;  // kind of the object handed in
         const char* lacks;
     };
     const Case cases[] = {
@@ -284,7 +284,8 @@ TEST(EntryRegistration, AFailedInitLeavesTheListsAsTheyWere) {
     // Called again, into the same lists or fresh ones: the items are there
     // already, the call fails and no list gains an entry.
     Ptr<ref::ItemRefList> fresh = ref::make<ref::ItemRefList>(k.context());
-    for (IDDItemRefList* list : {static_cast<IDDItemRefList*>(&k.commandList()), static_cast<IDDItemRefList*>(fresh.get())}) {
+    for (IDDItemRefList* list :
+         {static_cast<IDDItemRefList*>(&k.commandList()), static_cast<IDDItemRefList*>(fresh.get())}) {
         EXPECT_EQ(model->InitCommands(k.host(), list, &k.relationList()), E_INVALIDARG);
         Info info = takeInfo();
         EXPECT_EQ(info.source, "DDDataModel.InitCommands");
@@ -324,8 +325,9 @@ TEST(EntryModule, ObjectsAndLocksKeepTheLibraryLoaded) {
     };
     auto factoryOf = [&](const Guid& clsid) {
         Ptr<IClassFactory> factory;
-        EXPECT_EQ(RtGetClassObjectFromLibrary(str(lib), clsid, IID_IClassFactory, reinterpret_cast<void**>(factory.put())),
-                  S_OK);
+        EXPECT_EQ(
+            RtGetClassObjectFromLibrary(str(lib), clsid, IID_IClassFactory, reinterpret_cast<void**>(factory.put())),
+            S_OK);
         return factory;
     };
     ASSERT_EQ(canUnload(), S_OK);

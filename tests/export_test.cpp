@@ -22,7 +22,8 @@ using zeb::test::Ddhost;
 using zeb::test::Result;
 
 const std::map<std::int32_t, std::string> kSections = {
-    {0, "variables"}, {1, "commands"}, {2, "menus"}, {4, "methods"}, {5, "relations"}, {8, "arrays"}, {9, "collections"},
+    {0, "variables"}, {1, "commands"}, {2, "menus"},       {4, "methods"},
+    {5, "relations"}, {8, "arrays"},   {9, "collections"},
 };
 
 }  // namespace
@@ -46,7 +47,8 @@ TEST_F(Ddhost, EmptyExportHoldsEveryItem) {
         EXPECT_TRUE(section[name]["messages"].is_array()) << name;
         EXPECT_FALSE(section[name].contains("error")) << name << ": " << section[name].value("error", json()).dump();
     }
-    EXPECT_EQ(counts, (std::map<std::int32_t, std::size_t>{{0, 363}, {1, 17}, {2, 45}, {4, 21}, {5, 29}, {8, 8}, {9, 8}}));
+    EXPECT_EQ(counts,
+              (std::map<std::int32_t, std::size_t>{{0, 363}, {1, 17}, {2, 45}, {4, 21}, {5, 29}, {8, 8}, {9, 8}}));
     for (auto& [kind, key] : kSections) EXPECT_EQ(d[key].size(), counts[kind]) << key;
 
     ASSERT_EQ(reg["command_list"].size(), 17u);
@@ -226,9 +228,9 @@ TEST_F(Ddhost, ExportFollowsTheStateOfUnitsAssignmentsAndAccess) {
           {"SENSCORIOLISPARAC3", "/handling/write", false},
           {"SENSCORIOLISPARANOMINALDIAMETERMM", "/valid", true},
           {"header_status", "/handling", {{"read", true}, {"write", false}}}}},
-        {{"export", "--set", "CURROUTPASSIGN=5", "--set", "SYSUNITVOLFLOW=44", "--set", "HMISTATELOCKING=3",
-          "--set", "SYSUNITDENSITY=5", "--set", "TOTASSIGN=2", "--set", "TOTUNITVOL=11", "--set", "FREQOUTPASSIGN=7",
-          "--set", "SYSUNITTEMPERATURE=2"},
+        {{"export", "--set", "CURROUTPASSIGN=5", "--set", "SYSUNITVOLFLOW=44", "--set", "HMISTATELOCKING=3", "--set",
+          "SYSUNITDENSITY=5", "--set", "TOTASSIGN=2", "--set", "TOTUNITVOL=11", "--set", "FREQOUTPASSIGN=7", "--set",
+          "SYSUNITTEMPERATURE=2"},
          {{"MEASVARVOLFLOW", "/unit_text", "|en|US gal/s"},
           {"MEASVARVOLFLOW", "/valid", true},
           {"MEASVARMASSFLOW", "/valid", false},
@@ -277,8 +279,8 @@ TEST_F(Ddhost, RunAndEditFromTheCommandLine) {
     Result edit = run({"edit", "CURROUTPASSIGN", "5"});
     EXPECT_EQ(edit.exit, 0) << edit.err;
     EXPECT_EQ(edit.err, "");
-    for (const char* part : {"method send_CURROUTPASSIGN", "method SetOpMode", "refresh CURROUTPASSIGN_Refresh:",
-                             "CURROUTPASSIGNEDVAL04MA unit text:"})
+    for (const char* part : {"method send_CURROUTPASSIGN", "method SetOpMode",
+                             "refresh CURROUTPASSIGN_Refresh:", "CURROUTPASSIGNEDVAL04MA unit text:"})
         EXPECT_NE(edit.out.find(part), std::string::npos) << part;
 
     fs::path image = file("device.json", R"({"write_protect": 1, "device_status": 64})");

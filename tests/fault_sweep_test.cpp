@@ -34,8 +34,10 @@ struct Sweep {
             ref::Outcome o = request();
             ++runs;
             if (!layer.faultHit()) continue;  // a run that made fewer calls
-            const std::string at = what + " with call " + std::to_string(n) + " of " + std::to_string(calls) + " failing";
-            if (!failed(o.hr)) faults.push_back(at + ": reported success"), ++found;
+            const std::string at =
+                what + " with call " + std::to_string(n) + " of " + std::to_string(calls) + " failing";
+            if (!failed(o.hr))
+                faults.push_back(at + ": reported success"), ++found;
             else if (o.error.source.empty() || o.error.description.empty())
                 faults.push_back(at + ": no error information"), ++found;
             if (!check(layer, at, false)) ++found;
@@ -97,19 +99,21 @@ TEST(FaultSweep, EveryRequestOfAFullExportFailsCleanly) {
                       [&] { return k.computeVarValidity(name, k.freshObject(kKindVariable, name)); });
         }
         if (kind == kKindMethod)
-            sweep.run(k, name + " validity", [&] { return k.computeMethodValidity(name, k.freshObject(kKindMethod, name)); });
+            sweep.run(k, name + " validity",
+                      [&] { return k.computeMethodValidity(name, k.freshObject(kKindMethod, name)); });
     }
     EXPECT_GT(sweep.runs, 1000u);
     EXPECT_EQ(sweep.faults, std::vector<std::string>{});
 }
 
 TEST(FaultSweep, EveryMethodRunFailsCleanly) {
-    const char* methods[] = {"return_to_normal",   "give_update_notice", "send_HMIACCESSCODE", "rd_HMIACCESSCODE",
-                             "rd_HMISTATELOCKING", "SetFloatValToZero",  "IsCurrSymmetry",     "IsFreqSymmetry",
-                             "IsRelSymmetry",      "IsPulseFreqAssign",  "send_CURROUTPADJSEL", "TrimmCurrOutp1",
-                             "send_SYSUNITMASS",   "SetTotalizerMassUnit", "send_SYSUNITVOL",  "SetTotalizerVolUnit",
-                             "send_CURROUTPASSIGN", "SetOpMode",         "reset_config_change_flag",
-                             "__ZEB__ResetCCFMethod", "header_status_update"};
+    const char* methods[] = {"return_to_normal",         "give_update_notice",    "send_HMIACCESSCODE",
+                             "rd_HMIACCESSCODE",         "rd_HMISTATELOCKING",    "SetFloatValToZero",
+                             "IsCurrSymmetry",           "IsFreqSymmetry",        "IsRelSymmetry",
+                             "IsPulseFreqAssign",        "send_CURROUTPADJSEL",   "TrimmCurrOutp1",
+                             "send_SYSUNITMASS",         "SetTotalizerMassUnit",  "send_SYSUNITVOL",
+                             "SetTotalizerVolUnit",      "send_CURROUTPASSIGN",   "SetOpMode",
+                             "reset_config_change_flag", "__ZEB__ResetCCFMethod", "header_status_update"};
     Sweep sweep;
     for (const char* method : methods) {
         test::Bench b;
@@ -117,13 +121,16 @@ TEST(FaultSweep, EveryMethodRunFailsCleanly) {
         const std::string action = std::string(method) == "SetFloatValToZero" ? "CURROUTPADJVAL" : "";
         // Method runs talk to the simulated device and are slow: every call
         // up to the 10th fails once, then every 25th.
-        sweep.run(b.f.kernel, method, [&] {
-            ref::RunResult r = b.run(method, {"4.0", "20.0"}, 0, false, action);
-            ref::Outcome o;
-            o.hr = r.hr;
-            o.error = r.error;
-            return o;
-        }, 25);
+        sweep.run(
+            b.f.kernel, method,
+            [&] {
+                ref::RunResult r = b.run(method, {"4.0", "20.0"}, 0, false, action);
+                ref::Outcome o;
+                o.hr = r.hr;
+                o.error = r.error;
+                return o;
+            },
+            25);
     }
     EXPECT_GT(sweep.runs, 100u);
     EXPECT_EQ(sweep.faults, std::vector<std::string>{});

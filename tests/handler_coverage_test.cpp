@@ -25,8 +25,8 @@ TEST(HandlerCoverage, EveryVariableWritesItsLabelOrItsType) {
         d.attrs(kKindVariable, std::string(name));
         bool written = false;
         for (const std::string& l : d.lines())
-            written = written || l.find(".put_Label(") != std::string::npos ||
-                      l.find(".put_TypeCode(") != std::string::npos;
+            written =
+                written || l.find(".put_Label(") != std::string::npos || l.find(".put_TypeCode(") != std::string::npos;
         if (!written) missing.emplace_back(name);
     }
     std::string list;

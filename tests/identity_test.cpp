@@ -89,17 +89,28 @@ TEST(ComponentLibrary, ExportsExactlyTheFourEntryPoints) {
 TEST(KernelInformation, MembersAndStandardMenus) {
     Ptr<IKernelInformation> info = loadIdentity();
     EXPECT_EQ(text([&](BStr* o) { return info->get_ServerName(o); }), "ZEBTVS_H7E2A0401.dll");
-    EXPECT_EQ(text([&](BStr* o) { return info->get_ServerPath(o); }), std::filesystem::path(kLib).parent_path().string());
+    EXPECT_EQ(text([&](BStr* o) { return info->get_ServerPath(o); }),
+              std::filesystem::path(kLib).parent_path().string());
     EXPECT_EQ(text([&](BStr* o) { return info->get_DeviceDescription(o); }), "Flow (Coriolis - Mass)");
     EXPECT_EQ(text([&](BStr* o) { return info->get_DeviceName(o); }), "Velqor / 40 / V1.05.0x");
     EXPECT_EQ(text([&](BStr* o) { return info->get_ManufacturerName(o); }), "Tervald");
     EXPECT_EQ(text([&](BStr* o) { return info->get_ExternalHelpFile(o); }), "");
     EXPECT_EQ(text([&](BStr* o) { return info->get_ExtMenuEntry(7, o); }), "");
 
-    const std::vector<std::pair<int, std::string>> menus = {
-        {-1, ""}, {0, ""}, {1, "UPLOAD_MENU_DTM"}, {2, "menu_Print_Offline"}, {3, "menu_Print_Online"},
-        {4, "menuObserveTrend"}, {5, "menuObserveTrend"}, {6, "__ZEB__status_display"}, {7, ""}, {10, ""},
-        {11, "menu_Simulation"}, {12, "__ZEB__connection_menu"}, {13, ""}, {1000, ""}};
+    const std::vector<std::pair<int, std::string>> menus = {{-1, ""},
+                                                            {0, ""},
+                                                            {1, "UPLOAD_MENU_DTM"},
+                                                            {2, "menu_Print_Offline"},
+                                                            {3, "menu_Print_Online"},
+                                                            {4, "menuObserveTrend"},
+                                                            {5, "menuObserveTrend"},
+                                                            {6, "__ZEB__status_display"},
+                                                            {7, ""},
+                                                            {10, ""},
+                                                            {11, "menu_Simulation"},
+                                                            {12, "__ZEB__connection_menu"},
+                                                            {13, ""},
+                                                            {1000, ""}};
     for (auto& [id, name] : menus) EXPECT_EQ(text([&](BStr* o) { return info->get_StdMenuEntry(id, o); }), name) << id;
 
     // The local version is the version record's product version with one leading blank.
@@ -186,7 +197,8 @@ TEST(Registration, RegisterLoadByProgIdExportAndUnregister) {
     const std::string env = "ZEB_REGISTRY='" + reg + "' ";
     {
         // Another server's entries are there first.
-        std::ofstream(reg) << R"({"CLSID\\{11111111-2222-3333-4444-555555555555}\\InprocServer32": {"": "/opt/other.so"},
+        std::ofstream(reg)
+            << R"({"CLSID\\{11111111-2222-3333-4444-555555555555}\\InprocServer32": {"": "/opt/other.so"},
                                   "Other.Server\\CLSID": {"": "{11111111-2222-3333-4444-555555555555}"}})";
     }
     int status = -1;
@@ -250,11 +262,14 @@ TEST(Registration, NamesTheLinkThatOutlivesAnUpgrade) {
         fs::copy_file(kLib, dir.path / "libZEBTVS_H7E2A0401.so.1.4.187");
         for (const auto& [link, target] : c.links) fs::create_symlink(target, dir.path / link);
         int status = -1;
-        std::string out = run("ZEB_REGISTRY='" + reg + "' '" + kHost + "' register '" + (dir.path / c.load).string() + "' 2>&1", &status);
+        std::string out = run(
+            "ZEB_REGISTRY='" + reg + "' '" + kHost + "' register '" + (dir.path / c.load).string() + "' 2>&1", &status);
         ASSERT_EQ(status, 0) << out;
         auto doc = nlohmann::json::parse(std::ifstream(reg));
-        EXPECT_EQ(doc["CLSID\\{5A454254-4832-4A01-8E2A-0401C0110302}\\InprocServer32"][""], (dir.path / c.expected).string());
-        EXPECT_EQ(doc["CLSID\\{5A454254-4832-4A01-8E2A-0401C0110301}\\InprocServer32"][""], (dir.path / c.expected).string());
+        EXPECT_EQ(doc["CLSID\\{5A454254-4832-4A01-8E2A-0401C0110302}\\InprocServer32"][""],
+                  (dir.path / c.expected).string());
+        EXPECT_EQ(doc["CLSID\\{5A454254-4832-4A01-8E2A-0401C0110301}\\InprocServer32"][""],
+                  (dir.path / c.expected).string());
     }
 
     // An upgrade replaces the file and moves the soname link onto the new one;
@@ -291,7 +306,8 @@ TEST(Registration, CorruptRegistryIsReportedAndKept) {
 TEST(Identity, PrintsMembersVersionTypeLibraryAndWritesIcons) {
     TempDir dir;
     int status = -1;
-    std::string out = run("'" + kHost + "' identity --component '" + kLib + "' --icons '" + dir.path.string() + "'", &status);
+    std::string out =
+        run("'" + kHost + "' identity --component '" + kLib + "' --icons '" + dir.path.string() + "'", &status);
     ASSERT_EQ(status, 0) << out;
     for (const char* part : {"ServerName: \"ZEBTVS_H7E2A0401.dll\"", "StdMenuEntry(12): \"__ZEB__connection_menu\"",
                              "LocalVersion: \" 1.4.188.39\"", "FileVersion: 1.4.188.39", "ProductVersion: 1.4.0.188",

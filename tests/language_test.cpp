@@ -30,10 +30,10 @@ TEST(Language, VariantsAreFoundByTheirMarkers) {
         // A default (English) variant before the first marker, no English marker.
         {"Online|fr|Exploitation|de|Online|kt|onnrainn", "Online", "Online", "Exploitation", "Online", "onnrainn"},
         // English last, and in the middle.
-        {"|de|Verstärkung|fr|Gain|it|Guadagno|en|Amplifier gain", "Amplifier gain", "Verstärkung", "Gain",
-         "Guadagno", "Amplifier gain"},
-        {"|it|ZERO ADJ. N.|en|ZERO ADJ. NUM.|de|NULLPKT NR.|fr|NUM. ZERO", "ZERO ADJ. NUM.", "NULLPKT NR.",
-         "NUM. ZERO", "ZERO ADJ. N.", "ZERO ADJ. NUM."},
+        {"|de|Verstärkung|fr|Gain|it|Guadagno|en|Amplifier gain", "Amplifier gain", "Verstärkung", "Gain", "Guadagno",
+         "Amplifier gain"},
+        {"|it|ZERO ADJ. N.|en|ZERO ADJ. NUM.|de|NULLPKT NR.|fr|NUM. ZERO", "ZERO ADJ. NUM.", "NULLPKT NR.", "NUM. ZERO",
+         "ZERO ADJ. N.", "ZERO ADJ. NUM."},
         // No marker at all: the whole text in every language.
         {"Interface Version", "Interface Version", "Interface Version", "Interface Version", "Interface Version",
          "Interface Version"},
@@ -65,7 +65,8 @@ TEST(Language, VariantsAreFoundByTheirMarkers) {
 TEST(Language, VariantsListDefaultAndMarkedParts) {
     auto listed = [](const char* text) {
         std::vector<std::string> out;
-        for (const auto& v : ref::textVariants(text)) out.push_back(std::string(v.language) + "=" + std::string(v.text));
+        for (const auto& v : ref::textVariants(text))
+            out.push_back(std::string(v.language) + "=" + std::string(v.text));
         return out;
     };
     EXPECT_EQ(listed("Online|fr|Exploitation"), (std::vector<std::string>{"=Online", "fr=Exploitation"}));

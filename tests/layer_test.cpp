@@ -26,7 +26,8 @@ TEST(KernelLayer, OneIdentityPerObjectAndTheKernelSeesOnlyItsOwn) {
         Ptr<IDDItem> item;
         ASSERT_EQ(v->get_Item(item.put()), S_OK);
         ASSERT_NE(static_cast<IUnknown*>(item.get()), static_cast<IUnknown*>(variable.get()->primary()));
-        Ptr<IUnknown> a = v.as<IUnknown>(), b = item.as<IUnknown>(), c = layer.wrap<IDDVariable>(variable.get()).as<IUnknown>();
+        Ptr<IUnknown> a = v.as<IUnknown>(), b = item.as<IUnknown>(),
+                      c = layer.wrap<IDDVariable>(variable.get()).as<IUnknown>();
         EXPECT_EQ(a.get(), b.get()) << "asking any proxy of one object for IUnknown gives one pointer";
         EXPECT_EQ(a.get(), c.get());
         EXPECT_EQ(item.as<IDDVariable>().get(), v.get());
@@ -136,7 +137,8 @@ TEST(KernelReplay, TheCheckCountsCallsThatReturnOtherwise) {
     EXPECT_EQ(check.differing, 0u);
     check = {};
     std::size_t outcomes = 0;
-    requests.replay(full, [&](ref::Outcome& o) { outcomes += o.object.get() != nullptr; }, &check);
+    requests.replay(
+        full, [&](ref::Outcome& o) { outcomes += o.object.get() != nullptr; }, &check);
     EXPECT_EQ(outcomes, variables.size());
     EXPECT_EQ(check.calls, requests.calls());
     EXPECT_EQ(check.differing, 0u);

@@ -223,7 +223,8 @@ TEST(MenuTree, DotGraphIsOneNodePerEntryWithEscapedTexts) {
     // The message's backslashes, each escaped.
     EXPECT_NE(out.find("message: 7E\\\\\\\\2A\\\\\\\\0401\\\\\\\\zb2a0401:6434"), std::string::npos) << out;
 
-    json quoted = json::parse(R"({"menu": {"type": "menu", "name": "a\"b", "label": "say \"hi\" \\o/", "entries": []}})");
+    json quoted =
+        json::parse(R"({"menu": {"type": "menu", "name": "a\"b", "label": "say \"hi\" \\o/", "entries": []}})");
     EXPECT_NE(dot(quoted).find(R"(label="say \"hi\" \\o/  [a\"b]")"), std::string::npos) << dot(quoted);
 }
 
@@ -286,11 +287,27 @@ TEST_F(DdhostMenu, ExportShowsTheMenusOfEachState) {
         {"no modules, service access, unassigned output",
          {"HWBLOCKTABLEENTRY2=0", "HWBLOCKTABLEENTRY3=0", "HWBLOCKTABLEENTRY4=0", "HMISTATELOCKING=2",
           "CURROUTPASSIGN=0"},
-         7, 16, 3, {{"name", "OFFVALUE"}, {"kind", 0}}, json::array(), json::array()},
+         7,
+         16,
+         3,
+         {{"name", "OFFVALUE"}, {"kind", 0}},
+         json::array(),
+         json::array()},
         {"hardware table unknown, administrator",
-         {"HWBLOCKTABLEENTRY3=255", "HMISTATELOCKING=3"}, 6, 18, 4, massflow, json::array(), json::array()},
+         {"HWBLOCKTABLEENTRY3=255", "HMISTATELOCKING=3"},
+         6,
+         18,
+         4,
+         massflow,
+         json::array(),
+         json::array()},
         {"output assigned to a quantity without element",
-         {"CURROUTPASSIGN=3"}, 7, 18, 4, nullptr, {kPvNothing, kOnline1Nothing, kOnline1Nothing},
+         {"CURROUTPASSIGN=3"},
+         7,
+         18,
+         4,
+         nullptr,
+         {kPvNothing, kOnline1Nothing, kOnline1Nothing},
          {kPvNothing, kOffline1Nothing, kOffline1Nothing}},
     };
     for (const Case& c : cases) {

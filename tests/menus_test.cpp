@@ -243,7 +243,7 @@ TEST(Menus, RootMenusOfferTheGroupSelectionWhileNoHardwareEntryIs255) {
         bool offered;
     };
     const Case cases[] = {
-        {68, 72, 76, true}, {0, 0, 0, true},       {255, 72, 76, false},
+        {68, 72, 76, true},   {0, 0, 0, true},      {255, 72, 76, false},
         {68, 255, 76, false}, {68, 72, 255, false}, {255, 255, 255, false},
     };
     for (const Case& c : cases) {
@@ -333,9 +333,8 @@ TEST(Menus, ConditionsReadEveryVariableInOrder) {
         d.set("HMISTATELOCKING", Var::i2(lock));
         d.kernel.recorder().clear();
         d.menu("MainMenuVelqor40_Menu");
-        EXPECT_EQ(reads(d), (std::vector<std::string>{"HWBLOCKTABLEENTRY2", "HWBLOCKTABLEENTRY3",
-                                                      "HWBLOCKTABLEENTRY4", "HMISTATELOCKING",
-                                                      "HMISTATELOCKING"}))
+        EXPECT_EQ(reads(d), (std::vector<std::string>{"HWBLOCKTABLEENTRY2", "HWBLOCKTABLEENTRY3", "HWBLOCKTABLEENTRY4",
+                                                      "HMISTATELOCKING", "HMISTATELOCKING"}))
             << lock;
     }
     // Menus without conditions read nothing.
@@ -383,7 +382,9 @@ TEST(Menus, DigitalValuesFollowThePrimaryAndSecondaryVariables) {
         // No element for 3: the kernel's own request for dynamic_variables
         // reports first, then the entry reports for the element and again
         // for its member.
-        {Var::i2(3), nullptr, {kPvNothing, kOnline1Nothing, kOnline1Nothing},
+        {Var::i2(3),
+         nullptr,
+         {kPvNothing, kOnline1Nothing, kOnline1Nothing},
          {kPvNothing, kOffline1Nothing, kOffline1Nothing}},
     };
     for (const Case& c : cases) {
@@ -428,9 +429,9 @@ TEST(Menus, MemberKindIsCheckedAgainstWhatAnEntryAccepts) {
         std::int32_t kind;
         bool accepted;
     };
-    const Case cases[] = {{kKindMenu, true},      {kKindEditDisplay, true}, {kKindMethod, true},
-                          {kKindCommand, false},  {kKindRelation, false},   {kKindArray, false},
-                          {kKindCollection, false}, {7, false}};
+    const Case cases[] = {
+        {kKindMenu, true},      {kKindEditDisplay, true}, {kKindMethod, true},      {kKindCommand, false},
+        {kKindRelation, false}, {kKindArray, false},      {kKindCollection, false}, {7, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.kind);
         Device d;
@@ -440,7 +441,8 @@ TEST(Menus, MemberKindIsCheckedAgainstWhatAnEntryAccepts) {
         other->init("MEASVARMASSFLOW", c.kind);
         ASSERT_EQ(item->putref_Ref(other.get()), S_OK);
 
-        for (auto [root, text] : {std::pair{"root_menu", kOnline1Kind}, std::pair{"offline_root_menu", kOffline1Kind}}) {
+        for (auto [root, text] :
+             {std::pair{"root_menu", kOnline1Kind}, std::pair{"offline_root_menu", kOffline1Kind}}) {
             json m = d.menu(root);
             const json& entry = m.at("items").at(3);
             if (c.accepted) {
@@ -490,11 +492,11 @@ TEST(Menus, TargetsThatCannotBeResolvedFailTheRequest) {
         ref::RefKey missing;
     };
     const Case cases[] = {
-        {"__ZEB__connection_menu", {"tag", kKindVariable}},              // a DTMData member
-        {"__ZEB__connection_menu", {"DTMData", kKindCollection}},        // the collection
-        {"root_menu", {"HWBLOCKTABLEENTRY3", kKindVariable}},            // a condition's variable
-        {"menu_Simulation", {"CURROUTPASSIGN", kKindVariable}},          // a condition's variable
-        {"root_menu", {"dynamic_variables", kKindArray}},                // the array of a member entry
+        {"__ZEB__connection_menu", {"tag", kKindVariable}},        // a DTMData member
+        {"__ZEB__connection_menu", {"DTMData", kKindCollection}},  // the collection
+        {"root_menu", {"HWBLOCKTABLEENTRY3", kKindVariable}},      // a condition's variable
+        {"menu_Simulation", {"CURROUTPASSIGN", kKindVariable}},    // a condition's variable
+        {"root_menu", {"dynamic_variables", kKindArray}},          // the array of a member entry
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.menu) + " without " + c.missing.name);

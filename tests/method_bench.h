@@ -88,7 +88,8 @@ struct Bench {
             std::string method = s.substr(0, close), rest = s.substr(close + 2);
             bool keep = only.size() == 0;
             for (const char* o : only)
-                if (rest.rfind(o, 0) == 0 && (rest.size() == std::string(o).size() || rest[std::string(o).size()] == '('))
+                if (rest.rfind(o, 0) == 0 &&
+                    (rest.size() == std::string(o).size() || rest[std::string(o).size()] == '('))
                     keep = true;
             if (keep) out.push_back(method + "." + rest);
         }

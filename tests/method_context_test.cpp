@@ -4,16 +4,16 @@
 // call, are the table of method_runs_test.cpp.
 #include <gtest/gtest.h>
 
-#include "tests/method_bench.h"
 #include <sstream>
+#include "tests/method_bench.h"
 
 #include "shell/data_model.h"
 #include "tests/show.h"
 
 using namespace zeb;
+using nlohmann::json;
 using zeb::test::Bench;
 using zeb::test::show;
-using nlohmann::json;
 
 namespace {
 
@@ -30,11 +30,14 @@ TEST(MethodFrame, ContextIsAskedWithTheMethodsObjectAndLocalsAreBoundByReference
     // the reply that stored device_status.
     const Lines context = b.f.lines(".MethodContext(");
     ASSERT_EQ(context.size(), 2u);
-    EXPECT_NE(context[0].find(".MethodContext(Method(TrimmCurrOutp1), \"TrimmCurrOutp1\")"), std::string::npos) << context[0];
-    EXPECT_NE(context[1].find(".MethodContext(Method(header_status_update), \"header_status_update\")"), std::string::npos)
+    EXPECT_NE(context[0].find(".MethodContext(Method(TrimmCurrOutp1), \"TrimmCurrOutp1\")"), std::string::npos)
+        << context[0];
+    EXPECT_NE(context[1].find(".MethodContext(Method(header_status_update), \"header_status_update\")"),
+              std::string::npos)
         << context[1];
     Lines keyed;
-    for (const auto& l : b.f.lines(".Add(")) if (l.rfind("KeyedCollection#", 0) == 0) keyed.push_back(l.substr(l.find(".Add(") + 5));
+    for (const auto& l : b.f.lines(".Add("))
+        if (l.rfind("KeyedCollection#", 0) == 0) keyed.push_back(l.substr(l.find(".Add(") + 5));
     ASSERT_EQ(keyed.size(), 5u);
     const char* names[] = {"\"status\")", "\"disp_string1\")", "\"disp_string2\")", "\"slen1\")", "\"slen2\")"};
     for (std::size_t i = 0; i < 5; ++i) EXPECT_NE(keyed[i].find(names[i]), std::string::npos) << keyed[i];
@@ -79,7 +82,8 @@ namespace {
 // ---- the texts the user sees ---------------------------------------------------------
 
 TEST(MethodService, LanguageOfTheDialogs) {
-    for (auto [lang, text] : {std::pair{"de", "Schreibschutz aktiv"}, {"fr", "En mode protection d'écriture"},
+    for (auto [lang, text] : {std::pair{"de", "Schreibschutz aktiv"},
+                              {"fr", "En mode protection d'écriture"},
                               {"it", "In write protect mode"}}) {
         Bench b({}, {{"write_protect", Var::i2(1)}});
         ref::ScriptedUser user;
@@ -244,7 +248,8 @@ TEST(KernelResolution, ReadsWhatItIsHandedThroughItsInterfacesOnly) {
     EXPECT_FALSE(f.lines(".put_Index(").empty());
     for (const char* read : {".get_Index", ".get_Count", "ArrayElementList#"})
         for (const auto& l : f.lines(read))
-            if (l.find(".Add(") == std::string::npos && l.find(".putref_") == std::string::npos) ADD_FAILURE() << "recorded a read of the kernel's own: " << l;
+            if (l.find(".Add(") == std::string::npos && l.find(".putref_") == std::string::npos)
+                ADD_FAILURE() << "recorded a read of the kernel's own: " << l;
 
     // Members the same way, on the kernel's own collection.
     Ptr<IUnknown> obj = f.kernel.freshObject(kKindCollection, "DTMData");

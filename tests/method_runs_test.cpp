@@ -25,14 +25,15 @@ const std::string kWarn = "WARN-Loop should be removed from automatic control";
 const std::string kConnect = "Connect reference meter";
 const std::string kEnter = "Enter meter value";
 const std::string kNoteText =
-    kNote + "|fr|NOTA- La boucle peut être remise en mode automatique|de|HINWEIS- Autom. Steuerg ev. wieder einschalten"
-            "|kt|.b.NOTE - .e.ru-puwo o-tokonntoro-runi modositekudasai";
+    kNote +
+    "|fr|NOTA- La boucle peut être remise en mode automatique|de|HINWEIS- Autom. Steuerg ev. wieder einschalten"
+    "|kt|.b.NOTE - .e.ru-puwo o-tokonntoro-runi modositekudasai";
 
 // A call as the table writes it: "body: Builtin(args) -> result", with
 // "body (abort)" for a body that runs with InAbort.
 std::string render(const json& c) {
-    std::string s = c.value("method", "") + (c.value("in_abort", false) ? " (abort)" : "") + ": " +
-                    c.value("builtin", "") + "(";
+    std::string s =
+        c.value("method", "") + (c.value("in_abort", false) ? " (abort)" : "") + ": " + c.value("builtin", "") + "(";
     bool first = true;
     for (const auto& a : c.value("args", json::array())) {
         s += (first ? "" : ", ") + a.dump();
@@ -43,7 +44,9 @@ std::string render(const json& c) {
     return s;
 }
 
-std::string ack(const std::string& body, const std::string& text) { return body + ": Acknowledge(\"" + text + "\", 0)"; }
+std::string ack(const std::string& body, const std::string& text) {
+    return body + ": Acknowledge(\"" + text + "\", 0)";
+}
 std::string prompt(const std::string& body, const std::string& text) {
     return body + ": PromptValue(\"" + text + "\", 0, \"CURROUTPADJVAL\")";
 }
@@ -83,8 +86,8 @@ struct RunCase {
     const char* actionOf = "";
     const char* lang = "en";
     bool actions = false;  // also compare what the kernel's post-read actions of device_status did after each reply
-    Lines only = {};   // the builtins compared below; empty: every call
-    Lines calls = {};  // expected, in order (queries() stands for several)
+    Lines only = {};       // the builtins compared below; empty: every call
+    Lines calls = {};      // expected, in order (queries() stands for several)
     Lines sends = {};
     const char* values = "{}";    // the run's "values", exactly
     const char* onDevice = "{}";  // these values in the device's image afterwards
@@ -657,8 +660,11 @@ TEST_F(MethodRuns, FromTheCommandLine) {
     json trim = exported({"run", "TrimmCurrOutp1", "--format", "json", "--set", "CURROUTPADJSEL=1", "--abort-at", "3"});
     EXPECT_EQ(trim.value("aborted", false), true);
     ASSERT_TRUE(trim.contains("calls"));
-    EXPECT_EQ(trim["calls"].back(), json({{"method", "return_to_normal"}, {"in_abort", true}, {"builtin", "QueryAbort"},
-                                          {"args", json::array()}, {"result", true}}));
+    EXPECT_EQ(trim["calls"].back(), json({{"method", "return_to_normal"},
+                                          {"in_abort", true},
+                                          {"builtin", "QueryAbort"},
+                                          {"args", json::array()},
+                                          {"result", true}}));
     EXPECT_EQ(trim["calls"].front().value("builtin", ""), "MethodContext");
 
     json reset = exported({"run", "__ZEB__ResetCCFMethod", "--format", "json", "--respond", "38=7", "--lang", "de"});
@@ -678,11 +684,11 @@ TEST_F(MethodRuns, FromTheCommandLine) {
     EXPECT_NE(text.out.find("\"In write protect mode\" -> acknowledged"), std::string::npos) << text.out;
 
     const std::vector<std::vector<std::string>> bad = {
-        {"run", "SetOpMode", "--format", "yaml"},          {"run", "SetOpMode", "--respond", "38"},
-        {"run", "SetOpMode", "--respond", "38=256"},       {"run", "SetOpMode", "--respond", "38=-1"},
-        {"run", "SetOpMode", "--respond", "x=7"},          {"run", "SetOpMode", "--respond", "99=7"},
-        {"run", "SetOpMode", "--respond", "175=7x"},       {"edit", "CURROUTPASSIGN", "5", "--respond", "1000=1"},
-        {"run", "SetFloatValToZero", "--format", "json"},  {"run", "SetOpMode", "--action-of", "NO_SUCH"},
+        {"run", "SetOpMode", "--format", "yaml"},         {"run", "SetOpMode", "--respond", "38"},
+        {"run", "SetOpMode", "--respond", "38=256"},      {"run", "SetOpMode", "--respond", "38=-1"},
+        {"run", "SetOpMode", "--respond", "x=7"},         {"run", "SetOpMode", "--respond", "99=7"},
+        {"run", "SetOpMode", "--respond", "175=7x"},      {"edit", "CURROUTPASSIGN", "5", "--respond", "1000=1"},
+        {"run", "SetFloatValToZero", "--format", "json"}, {"run", "SetOpMode", "--action-of", "NO_SUCH"},
     };
     for (const auto& args : bad) {
         SCOPED_TRACE(args[1] + " " + args[args.size() - 2] + " " + args.back());

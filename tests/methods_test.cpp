@@ -15,7 +15,6 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
-
 struct AttrCase {
     const char* name;
     const char* label;
@@ -66,13 +65,15 @@ TEST(MethodAttributes, LabelHelpAndClassesOfEveryMethod) {
         }
         const std::string tag = std::string("Method(") + c.name + ")";
         Lines expected;
-        if (c.help && std::string(c.name) == "give_update_notice") expected.push_back(tag + ".put_Help(\"" + c.help + "\")");
+        if (c.help && std::string(c.name) == "give_update_notice")
+            expected.push_back(tag + ".put_Help(\"" + c.help + "\")");
         expected.push_back(tag + ".put_Label(\"" + c.label + "\")");
         if (c.help && std::string(c.name) != "give_update_notice")
             expected.push_back(tag + ".put_Help(" + json(a.value("help", "")).dump() + ")");
         if (c.flag >= 0) {
             expected.push_back(tag + ".get_Classes");
-            for (int i = 0; i <= 10; ++i) expected.push_back("MethodClasses#.put_Flag(" + std::to_string(i) + ", false)");
+            for (int i = 0; i <= 10; ++i)
+                expected.push_back("MethodClasses#.put_Flag(" + std::to_string(i) + ", false)");
             expected.push_back("MethodClasses#.put_Flag(" + std::to_string(c.flag) + ", true)");
             EXPECT_EQ(a.value("classes", json()), json::array({c.flag}));
         } else {

@@ -58,8 +58,8 @@ TEST(BinaryShift, KeepsTheTypeAndShiftsLogically) {
         {Dir::L, Var::i2(1), 15, "I2:-32768"},
         {Dir::L, Var::i2(1), 16, "I2:0"},
         {Dir::L, Var::i2(-1), 8, "I2:-256"},
-        {Dir::L, Var::i2(0x4321), 4, "I2:12816"},  // 0x3210
-        {Dir::L, Var::i2(0x00C0), 8, "I2:-16384"}, // 0xC000
+        {Dir::L, Var::i2(0x4321), 4, "I2:12816"},   // 0x3210
+        {Dir::L, Var::i2(0x00C0), 8, "I2:-16384"},  // 0xC000
         // Long (32 bits).
         {Dir::R, Var::i4(kMin32), 31, "I4:1"},
         {Dir::R, Var::i4(-1), 1, "I4:2147483647"},
@@ -112,7 +112,8 @@ TEST(BinaryShift, KeepsTheTypeAndShiftsLogically) {
 }
 
 TEST(BinaryShift, NegativeCountIsTheOtherShift) {
-    for (const Var& v : {Var::ui1(0xB4), Var::ui1(0x01), Var::i2(0x1234), Var::i2(-5), Var::i4(-5), Var::i4(0x40000001)}) {
+    for (const Var& v :
+         {Var::ui1(0xB4), Var::ui1(0x01), Var::i2(0x1234), Var::i2(-5), Var::i4(-5), Var::i4(0x40000001)}) {
         for (std::int32_t n : {1, 3, 7, 8, 15, 16, 31, 32, 33}) {
             SCOPED_TRACE(show(v) + " by " + std::to_string(n));
             EXPECT_EQ(show(RShift(v, -n)), show(LShift(v, n)));

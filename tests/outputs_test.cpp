@@ -39,8 +39,8 @@ struct Request {
     }
     // kg/h, m³/h, SD4°C, °F, kg/P, US gal/P.
     static constexpr std::pair<const char*, std::int16_t> kSystemUnits[] = {
-        {"SYSUNITMASSFLOW", 6}, {"SYSUNITVOLFLOW", 10}, {"SYSUNITDENSITY", 5},
-        {"SYSUNITTEMPERATURE", 2}, {"SYSUNITMASS", 1},   {"SYSUNITVOL", 11},
+        {"SYSUNITMASSFLOW", 6},    {"SYSUNITVOLFLOW", 10}, {"SYSUNITDENSITY", 5},
+        {"SYSUNITTEMPERATURE", 2}, {"SYSUNITMASS", 1},     {"SYSUNITVOL", 11},
     };
 };
 
@@ -130,8 +130,8 @@ TEST(OutputsRows, OfferedByAccessStateAndConfigurationWithMaxEnumValueFixed) {
 
 TEST(OutputsHandling, ActualValuesAreReadOnlyAndDynamic) {
     const std::pair<const char*, bool> cases[] = {
-        {"FREQOUTPNOMINALVAL", true},  {"STATERELOUTPNOMINALSTATE", true}, {"CURROUTPNOMINALCURR", true},
-        {"FREQOUTPSIMVAL", false},     {"STATERELOUTPSIMVAL", false},      {"CURROUTPSIMVAL", false},
+        {"FREQOUTPNOMINALVAL", true}, {"STATERELOUTPNOMINALSTATE", true}, {"CURROUTPNOMINALCURR", true},
+        {"FREQOUTPSIMVAL", false},    {"STATERELOUTPSIMVAL", false},      {"CURROUTPSIMVAL", false},
     };
     for (auto [name, actual] : cases) {
         Request r(name, {});

@@ -497,8 +497,7 @@ TEST(RegistryGuidText, RejectsMalformedText) {
 
 TEST_F(RegistryTest, ResolvesProgrammaticIdentifiers) {
     const Guid clsid = makeGuid(0x03, 0x01);
-    ASSERT_EQ(apply({setOp("Zeb.Good\\CLSID", "", guidText(clsid)), setOp("Zeb.Bad\\CLSID", "", "{nonsense}")}),
-              S_OK);
+    ASSERT_EQ(apply({setOp("Zeb.Good\\CLSID", "", guidText(clsid)), setOp("Zeb.Bad\\CLSID", "", "{nonsense}")}), S_OK);
     Guid g{};
     ASSERT_EQ(RtCLSIDFromProgID(str("Zeb.Good"), &g), S_OK);
     EXPECT_EQ(g, clsid);

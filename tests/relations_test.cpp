@@ -45,21 +45,27 @@ TEST(Relations, ListsOfSomeRelations) {
         Names update;
     };
     const Case cases[] = {
-        {"SYSUNITTEMPERATURE_Refresh", "SYSUNITTEMPERATURE",
+        {"SYSUNITTEMPERATURE_Refresh",
+         "SYSUNITTEMPERATURE",
          {"CURROUTPASSIGNEDVAL04MA", "CURROUTPASSIGNEDVAL20MA", "FREQOUTPSTARTVAL", "FREQOUTPENDVAL",
           "STATERELOUTPVALON", "STATERELOUTPVALOFF", "SENSCORIOLISPARAMINTEMPMEAS", "SENSCORIOLISPARAMAXTEMPMEAS",
           "SENSCORIOLISPARAMINTEMPCARR", "SENSCORIOLISPARAMAXTEMPCARR", "SUPERVISIONSIMVAL"}},
-        {"CURROUTPASSIGN_Refresh", "CURROUTPASSIGN",
+        {"CURROUTPASSIGN_Refresh",
+         "CURROUTPASSIGN",
          {"CURROUTPASSIGNEDVAL04MA", "CURROUTPASSIGNEDVAL20MA", "CURROUTPSIMMODE"}},
         {"HMITST_Refresh", "HMITST", {"HMITST"}},
-        {"PROCPARASTOREORIG_Refresh", "PROCPARASTOREORIG",
+        {"PROCPARASTOREORIG_Refresh",
+         "PROCPARASTOREORIG",
          {"PROCPARASTOREORIG", "SENSCORIOLISPARAC0ORIG", "SENSCORIOLISPARAC1ORIG", "SENSCORIOLISPARAC2ORIG",
           "SENSCORIOLISPARAC3ORIG", "SENSCORIOLISPARAC4ORIG", "SENSCORIOLISPARAC5ORIG"}},
-        {"SENSCORIOLISPARANOMINALDIAMETERMM_Refresh", "SENSCORIOLISPARANOMINALDIAMETERMM",
+        {"SENSCORIOLISPARANOMINALDIAMETERMM_Refresh",
+         "SENSCORIOLISPARANOMINALDIAMETERMM",
          {"SENSCORIOLISPARANOMINALDIAMETERINCH"}},
-        {"SENSCORIOLISPARANOMINALDIAMETERINCH_Refresh", "SENSCORIOLISPARANOMINALDIAMETERINCH",
+        {"SENSCORIOLISPARANOMINALDIAMETERINCH_Refresh",
+         "SENSCORIOLISPARANOMINALDIAMETERINCH",
          {"SENSCORIOLISPARANOMINALDIAMETERMM"}},
-        {"SERVICECORIOLISGASTYPE_Refresh", "SERVICECORIOLISGASTYPE",
+        {"SERVICECORIOLISGASTYPE_Refresh",
+         "SERVICECORIOLISGASTYPE",
          {"SERVICECORIOLISPARAK3", "SERVICECORIOLISPARAK2"}},
     };
     Loaded d;
@@ -95,20 +101,14 @@ TEST(Relations, UpdateListIsFilledBeforeTheWatchList) {
         }
     }
     EXPECT_NE(update, watch);
-    EXPECT_EQ(seen, (Names{"set update",
-                           "update ItemRef(CURROUTPASSIGNEDVAL04MA,0)",
-                           "update ItemRef(CURROUTPASSIGNEDVAL20MA,0)",
-                           "update ItemRef(FREQOUTPSTARTVAL,0)",
-                           "update ItemRef(FREQOUTPENDVAL,0)",
-                           "update ItemRef(STATERELOUTPVALON,0)",
-                           "update ItemRef(STATERELOUTPVALOFF,0)",
-                           "update ItemRef(SENSCORIOLISPARAMINTEMPMEAS,0)",
-                           "update ItemRef(SENSCORIOLISPARAMAXTEMPMEAS,0)",
-                           "update ItemRef(SENSCORIOLISPARAMINTEMPCARR,0)",
-                           "update ItemRef(SENSCORIOLISPARAMAXTEMPCARR,0)",
-                           "update ItemRef(SUPERVISIONSIMVAL,0)",
-                           "set watch",
-                           "watch ItemRef(SYSUNITTEMPERATURE,0)"}));
+    EXPECT_EQ(
+        seen,
+        (Names{"set update", "update ItemRef(CURROUTPASSIGNEDVAL04MA,0)", "update ItemRef(CURROUTPASSIGNEDVAL20MA,0)",
+               "update ItemRef(FREQOUTPSTARTVAL,0)", "update ItemRef(FREQOUTPENDVAL,0)",
+               "update ItemRef(STATERELOUTPVALON,0)", "update ItemRef(STATERELOUTPVALOFF,0)",
+               "update ItemRef(SENSCORIOLISPARAMINTEMPMEAS,0)", "update ItemRef(SENSCORIOLISPARAMAXTEMPMEAS,0)",
+               "update ItemRef(SENSCORIOLISPARAMINTEMPCARR,0)", "update ItemRef(SENSCORIOLISPARAMAXTEMPCARR,0)",
+               "update ItemRef(SUPERVISIONSIMVAL,0)", "set watch", "watch ItemRef(SYSUNITTEMPERATURE,0)"}));
     // Nothing is asked of the kernel or the component model.
     EXPECT_TRUE(d.lines("Kernel").empty());
     EXPECT_TRUE(d.lines("Model").empty());
@@ -164,7 +164,8 @@ TEST(Relations, NoUnitOrWriteAsOneRelations) {
         IUnknown* raw = obj.get();
         EXPECT_EQ(d.kernel.model()->ComputeUnitSpecifier(d.kernel.kernel(), d.kernel.host(), str(name), &raw), S_OK);
         EXPECT_EQ(raw, obj.get());
-        EXPECT_EQ(d.kernel.model()->ComputeWriteAsOneSpecifier(d.kernel.kernel(), d.kernel.host(), str(name), &raw), S_OK);
+        EXPECT_EQ(d.kernel.model()->ComputeWriteAsOneSpecifier(d.kernel.kernel(), d.kernel.host(), str(name), &raw),
+                  S_OK);
         EXPECT_EQ(raw, obj.get());
         EXPECT_TRUE(d.lines().empty());
         EXPECT_EQ(ref::jsonOf(obj.get()), json::object());

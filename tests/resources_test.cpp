@@ -2,6 +2,7 @@
 #include <png.h>
 #include <unistd.h>
 
+#include <gtest/gtest.h>
 #include <array>
 #include <cstdio>
 #include <cstring>
@@ -9,7 +10,6 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
-#include <gtest/gtest.h>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -95,7 +95,10 @@ Elf makeElf(const Bytes& rsrc) {
     Elf e;
     const std::string names = std::string("\0.shstrtab\0.zeb_rsrc\0", 21);
     e.bytes.assign(64, 0);
-    std::memcpy(e.bytes.data(), "\x7F" "ELF\x02\x01\x01", 7);
+    std::memcpy(e.bytes.data(),
+                "\x7F"
+                "ELF\x02\x01\x01",
+                7);
     putLe(e.bytes, 16, 3, 2);   // shared object
     putLe(e.bytes, 18, 62, 2);  // x86-64
     putLe(e.bytes, 20, 1, 4);
@@ -108,8 +111,8 @@ Elf makeElf(const Bytes& rsrc) {
     e.bytes.resize((e.bytes.size() + 7) / 8 * 8);
     e.headers = e.bytes.size();
     e.bytes.resize(e.headers + 3 * 64);
-    putLe(e.bytes, e.header(1) + 0, 1, 4);   // ".shstrtab"
-    putLe(e.bytes, e.header(1) + 4, 3, 4);   // string table
+    putLe(e.bytes, e.header(1) + 0, 1, 4);  // ".shstrtab"
+    putLe(e.bytes, e.header(1) + 4, 3, 4);  // string table
     putLe(e.bytes, e.header(1) + 24, e.names, 8);
     putLe(e.bytes, e.header(1) + 32, names.size(), 8);
     putLe(e.bytes, e.header(2) + 0, 11, 4);  // ".zeb_rsrc"
@@ -136,7 +139,8 @@ protected:
 
     fs::path write(const std::string& name, const Bytes& b) const {
         const fs::path p = dir_ / name;
-        std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
+        std::ofstream(p, std::ios::binary)
+            .write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
         return p;
     }
 
@@ -149,7 +153,8 @@ using LoadResource = TempDir;
 
 TEST_F(LoadResource, ReturnsTheEntryBinarySafe) {
     const Bytes payload = {'a', 0, 'b', 0xFF, 0};
-    const fs::path lib = write("lib.so", makeElf(container({{"X", 7, {1}}, {"ICON", 5, payload}, {"ICON", 6, {2}}})).bytes);
+    const fs::path lib =
+        write("lib.so", makeElf(container({{"X", 7, {1}}, {"ICON", 5, payload}, {"ICON", 6, {2}}})).bytes);
     const Loaded r = load(lib, "ICON", 5);
     ASSERT_EQ(r.hr, zeb::S_OK) << r.description;
     EXPECT_EQ(Bytes(r.bytes.begin(), r.bytes.end()), payload);
@@ -195,9 +200,9 @@ TEST_F(LoadResource, DamagedFilesFailWithAClearDescription) {
         {"name outside the name table", [](Elf& e) { putLe(e.bytes, e.header(2), 500, 4); }, zeb::E_INVALIDARG,
          "lies outside the section name table"},
         {"name not terminated", [](Elf& e) { e.bytes[e.names + 20] = 'x'; }, zeb::E_INVALIDARG, "is not terminated"},
-        {"section past the end", setRsrc(32, std::uint64_t{1} << 63), zeb::E_INVALIDARG,
-         "section '.zeb_rsrc' (offset"},
-        {"section offset wraps", setRsrc(24, ~std::uint64_t{0} - 4), zeb::E_INVALIDARG, "runs past the end of the file"},
+        {"section past the end", setRsrc(32, std::uint64_t{1} << 63), zeb::E_INVALIDARG, "section '.zeb_rsrc' (offset"},
+        {"section offset wraps", setRsrc(24, ~std::uint64_t{0} - 4), zeb::E_INVALIDARG,
+         "runs past the end of the file"},
         {"section without bytes", [](Elf& e) { putLe(e.bytes, e.header(2) + 4, 8, 4); }, zeb::E_INVALIDARG,
          "has no bytes in the file"},
         {"bad container magic", [](Elf& e) { e.bytes[e.rsrc] = 'X'; }, zeb::E_INVALIDARG, "does not start with"},
@@ -391,12 +396,14 @@ TEST_F(ComponentFile, TruncatedCopyFailsClearly) {
 TEST(ResourceTexts, MalformedRecordsAreRejected) {
     EXPECT_FALSE(zeb::res::parseRecords("A=1\nnoequals\n"));
     EXPECT_FALSE(zeb::res::parseRecords("=1\n"));
-    const std::string good = "FixedFileVersion=1.2.3.4\0FixedProductVersion=5.6.7.8\0FileType=DLL\0FileOS=X\0"
-                             "StringTable=040904B0\0A=b=c\0"s;
+    const std::string good =
+        "FixedFileVersion=1.2.3.4\0FixedProductVersion=5.6.7.8\0FileType=DLL\0FileOS=X\0"
+        "StringTable=040904B0\0A=b=c\0"s;
     const auto v = zeb::res::parseVersion(good);
     ASSERT_TRUE(v);
     EXPECT_EQ(v->strings, (std::vector<std::pair<std::string, std::string>>{{"A", "b=c"}}));
-    for (const char* bad : {"FixedFileVersion=1.2.3\0", "FixedFileVersion=1.2.3.65536\0", "FixedFileVersion=1..3.4\0"}) {
+    for (const char* bad :
+         {"FixedFileVersion=1.2.3\0", "FixedFileVersion=1.2.3.65536\0", "FixedFileVersion=1..3.4\0"}) {
         std::string text = good;
         text.replace(0, 25, bad, std::strlen(bad) + 1);
         EXPECT_FALSE(zeb::res::parseVersion(text)) << bad;

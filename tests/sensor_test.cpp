@@ -45,9 +45,15 @@ std::vector<std::string> blockNames() {
 
 // Calibration data: written in the service and administrator states.
 const std::set<std::string> kServiceOrAdministrator = {
-    "SENSCORIOLISPARACALFACTOR", "SENSCORIOLISPARANOMINALDIAMETERMM", "SENSCORIOLISPARANOMINALDIAMETERINCH",
-    "SENSCORIOLISPARAC0",        "SENSCORIOLISPARAC1",                "SENSCORIOLISPARAC2",
-    "SENSCORIOLISPARAC3",        "SENSCORIOLISPARAC4",                "SENSCORIOLISPARAC5",
+    "SENSCORIOLISPARACALFACTOR",
+    "SENSCORIOLISPARANOMINALDIAMETERMM",
+    "SENSCORIOLISPARANOMINALDIAMETERINCH",
+    "SENSCORIOLISPARAC0",
+    "SENSCORIOLISPARAC1",
+    "SENSCORIOLISPARAC2",
+    "SENSCORIOLISPARAC3",
+    "SENSCORIOLISPARAC4",
+    "SENSCORIOLISPARAC5",
 };
 // Written in the administrator state only.
 const std::set<std::string> kAdministrator = {
@@ -86,12 +92,12 @@ TEST(SensorServiceVariables, RuledHandlingReadsTheAccessStateForEachComparison) 
         int reads;
     };
     const Case cases[] = {
-        {"SENSCORIOLISPARAC3", 2},           // service, then administrator
-        {"SENSCORIOLISPARAKM", 1},           // administrator
-        {"SENSCORIOLISPARAC3ORIG", 2 + 1},   // its validity reads 2 and 3 first
-        {"SENSCORIOLISPARAZEROPOINT", 0},    // writable by everyone
+        {"SENSCORIOLISPARAC3", 2},          // service, then administrator
+        {"SENSCORIOLISPARAKM", 1},          // administrator
+        {"SENSCORIOLISPARAC3ORIG", 2 + 1},  // its validity reads 2 and 3 first
+        {"SENSCORIOLISPARAZEROPOINT", 0},   // writable by everyone
         {"SERVICECORIOLISEXCITERCURRENT", 2 + 1},
-        {"SERVICECORIOLISTUBEDAMPING", 1},   // its validity only
+        {"SERVICECORIOLISTUBEDAMPING", 1},  // its validity only
     };
     Loaded d{{"HMISTATELOCKING", Var::i2(1)}};
     for (const Case& c : cases) {
@@ -133,9 +139,8 @@ TEST(SensorServiceVariables, TemperatureLimitsFollowTheTemperatureUnit) {
         Var unit;
         const char* text;
     };
-    const Case cases[] = {{Var::i2(0), "|en|°C"}, {Var::i2(1), "|en|K"}, {Var::i2(2), "|en|°F"},
-                          {Var::i2(3), "|en|R"},  {Var::i2(4), ""},      {Var::i2(-1), ""},
-                          {Var(), "|en|°C"}};
+    const Case cases[] = {{Var::i2(0), "|en|°C"}, {Var::i2(1), "|en|K"}, {Var::i2(2), "|en|°F"}, {Var::i2(3), "|en|R"},
+                          {Var::i2(4), ""},       {Var::i2(-1), ""},     {Var(), "|en|°C"}};
     for (const Case& c : cases) {
         Loaded d{{"SYSUNITTEMPERATURE", c.unit}};
         for (const char* name : {"SENSCORIOLISPARAMINTEMPMEAS", "SENSCORIOLISPARAMAXTEMPMEAS",

@@ -44,49 +44,118 @@ T* ours(const Ptr<IUnknown>& p) {
 }
 
 const std::vector<std::string> kCommands = {
-    "read_unique_identifier", "read_pv_current_and_percent_range", "write_polling_address",
-    "read_unique_identifier_with_tag", "read_message", "read_tag_descriptor_date", "read_pv_output_info",
-    "read_final_assembly_number", "write_message", "write_tag_descriptor_date", "write_final_assembly_number",
-    "reset_configuration_change_flag", "read_additional_transmitter_status", "read_member_of_array",
-    "write_member_of_array", "read_member_of_array_2", "write_member_of_array_2",
+    "read_unique_identifier",
+    "read_pv_current_and_percent_range",
+    "write_polling_address",
+    "read_unique_identifier_with_tag",
+    "read_message",
+    "read_tag_descriptor_date",
+    "read_pv_output_info",
+    "read_final_assembly_number",
+    "write_message",
+    "write_tag_descriptor_date",
+    "write_final_assembly_number",
+    "reset_configuration_change_flag",
+    "read_additional_transmitter_status",
+    "read_member_of_array",
+    "write_member_of_array",
+    "read_member_of_array_2",
+    "write_member_of_array_2",
 };
 const std::vector<std::string> kCollections = {
-    "off_collection", "massflow_collection", "volumeflow_collection", "density_collection",
-    "temperature_collection", "testpoint_collection", "totsum_collection", "DTMData",
+    "off_collection",         "massflow_collection",  "volumeflow_collection", "density_collection",
+    "temperature_collection", "testpoint_collection", "totsum_collection",     "DTMData",
 };
 const std::vector<std::string> kMenus = {
-    "flow_root_hart", "flow_root_status", "flow_root_device_revisions", "upload_variables", "hot_key",
-    "offline_root_menu", "root_menu", "DeviceData_Menu", "assign_Menu", "measVarBlock5_Menu",
-    "cyctransfr_iss_Menu", "cyctransfr_ess_Menu", "sysUnitBlock5_Menu", "hmiBlock5_Menu", "hmiBlock10_Menu",
-    "totBlock5_Menu", "currOutpBlock7_Menu", "pulseFreqOutpBlock7_Menu", "stateRelOutpBlock6_Menu",
-    "stateInpBlock6_Menu", "commBlock5_Menu", "procParaBlock5_Menu", "sysParaBlock5_Menu", "sensParaBlock5_Menu",
-    "ampParaBlock5_Menu", "filterParaBlock5_Menu", "supervisionBlock5_Menu", "supervisionBlock16_Menu",
-    "versionInfoBlock5_Menu", "versionInfoBlock17_Menu", "serviceBlock5_Menu", "cyctrantp_iss_Menu",
-    "cyctrantp_ess_Menu", "MainMenuVelqor40_Menu", "menuObserveTrend", "UPLOAD_MENU_DTM", "__ZEB__connection_menu",
-    "menu_Diagnosis", "menu_Header", "menu_Print_Online", "menu_Print_Offline", "menu_Reset", "menu_Lock",
-    "menu_Simulation", "menu_Simulation_Output_CH_1",
+    "flow_root_hart",
+    "flow_root_status",
+    "flow_root_device_revisions",
+    "upload_variables",
+    "hot_key",
+    "offline_root_menu",
+    "root_menu",
+    "DeviceData_Menu",
+    "assign_Menu",
+    "measVarBlock5_Menu",
+    "cyctransfr_iss_Menu",
+    "cyctransfr_ess_Menu",
+    "sysUnitBlock5_Menu",
+    "hmiBlock5_Menu",
+    "hmiBlock10_Menu",
+    "totBlock5_Menu",
+    "currOutpBlock7_Menu",
+    "pulseFreqOutpBlock7_Menu",
+    "stateRelOutpBlock6_Menu",
+    "stateInpBlock6_Menu",
+    "commBlock5_Menu",
+    "procParaBlock5_Menu",
+    "sysParaBlock5_Menu",
+    "sensParaBlock5_Menu",
+    "ampParaBlock5_Menu",
+    "filterParaBlock5_Menu",
+    "supervisionBlock5_Menu",
+    "supervisionBlock16_Menu",
+    "versionInfoBlock5_Menu",
+    "versionInfoBlock17_Menu",
+    "serviceBlock5_Menu",
+    "cyctrantp_iss_Menu",
+    "cyctrantp_ess_Menu",
+    "MainMenuVelqor40_Menu",
+    "menuObserveTrend",
+    "UPLOAD_MENU_DTM",
+    "__ZEB__connection_menu",
+    "menu_Diagnosis",
+    "menu_Header",
+    "menu_Print_Online",
+    "menu_Print_Offline",
+    "menu_Reset",
+    "menu_Lock",
+    "menu_Simulation",
+    "menu_Simulation_Output_CH_1",
 };
 const std::vector<std::string> kMethods = {
-    "return_to_normal", "give_update_notice", "send_HMIACCESSCODE", "rd_HMIACCESSCODE", "rd_HMISTATELOCKING",
-    "SetFloatValToZero", "IsCurrSymmetry", "IsFreqSymmetry", "IsRelSymmetry", "IsPulseFreqAssign",
-    "send_CURROUTPADJSEL", "TrimmCurrOutp1", "send_SYSUNITMASS", "SetTotalizerMassUnit", "send_SYSUNITVOL",
-    "SetTotalizerVolUnit", "send_CURROUTPASSIGN", "SetOpMode", "reset_config_change_flag",
-    "__ZEB__ResetCCFMethod", "header_status_update",
+    "return_to_normal",         "give_update_notice",    "send_HMIACCESSCODE",
+    "rd_HMIACCESSCODE",         "rd_HMISTATELOCKING",    "SetFloatValToZero",
+    "IsCurrSymmetry",           "IsFreqSymmetry",        "IsRelSymmetry",
+    "IsPulseFreqAssign",        "send_CURROUTPADJSEL",   "TrimmCurrOutp1",
+    "send_SYSUNITMASS",         "SetTotalizerMassUnit",  "send_SYSUNITVOL",
+    "SetTotalizerVolUnit",      "send_CURROUTPASSIGN",   "SetOpMode",
+    "reset_config_change_flag", "__ZEB__ResetCCFMethod", "header_status_update",
 };
 const std::vector<std::string> kRelations = {
-    "SYSUNITVOLFLOW_Refresh", "SYSUNITVOL_Refresh", "SYSUNITMASSFLOW_Refresh", "SYSUNITMASS_Refresh",
-    "SYSUNITDENSITY_Refresh", "SYSUNITTEMPERATURE_Refresh", "HMIASSIGNLINE_Refresh", "HMIASSIGNLINE2_Refresh",
-    "HMITST_Refresh", "TOTRST_Refresh", "CURROUTPASSIGN_Refresh", "CURROUTPSIMMODE_Refresh",
-    "FREQOUTPASSIGN_Refresh", "FREQOUTPSIMMODE_Refresh", "PULSEOUTPASSIGN_Refresh", "STATERELOUTPASSIGN_Refresh",
-    "STATERELOUTPSIMMODE_Refresh", "PROCPARAASSIGNLOWFLOW_Refresh", "PROCPARAZEROPOINTADJ_Refresh",
-    "PROCPARAMEASUREFLUID_Refresh", "PROCPARADENSITYADJ_Refresh", "PROCPARARESTOREORIG_Refresh",
-    "PROCPARASTOREORIG_Refresh", "SENSCORIOLISPARANOMINALDIAMETERMM_Refresh",
-    "SENSCORIOLISPARANOMINALDIAMETERINCH_Refresh", "SUPERVISIONSIMMEASVAR_Refresh", "AMPCORIOLISPARADSPMODE_Refresh",
-    "SERVICECORIOLISGASMODE_Refresh", "SERVICECORIOLISGASTYPE_Refresh",
+    "SYSUNITVOLFLOW_Refresh",
+    "SYSUNITVOL_Refresh",
+    "SYSUNITMASSFLOW_Refresh",
+    "SYSUNITMASS_Refresh",
+    "SYSUNITDENSITY_Refresh",
+    "SYSUNITTEMPERATURE_Refresh",
+    "HMIASSIGNLINE_Refresh",
+    "HMIASSIGNLINE2_Refresh",
+    "HMITST_Refresh",
+    "TOTRST_Refresh",
+    "CURROUTPASSIGN_Refresh",
+    "CURROUTPSIMMODE_Refresh",
+    "FREQOUTPASSIGN_Refresh",
+    "FREQOUTPSIMMODE_Refresh",
+    "PULSEOUTPASSIGN_Refresh",
+    "STATERELOUTPASSIGN_Refresh",
+    "STATERELOUTPSIMMODE_Refresh",
+    "PROCPARAASSIGNLOWFLOW_Refresh",
+    "PROCPARAZEROPOINTADJ_Refresh",
+    "PROCPARAMEASUREFLUID_Refresh",
+    "PROCPARADENSITYADJ_Refresh",
+    "PROCPARARESTOREORIG_Refresh",
+    "PROCPARASTOREORIG_Refresh",
+    "SENSCORIOLISPARANOMINALDIAMETERMM_Refresh",
+    "SENSCORIOLISPARANOMINALDIAMETERINCH_Refresh",
+    "SUPERVISIONSIMMEASVAR_Refresh",
+    "AMPCORIOLISPARADSPMODE_Refresh",
+    "SERVICECORIOLISGASMODE_Refresh",
+    "SERVICECORIOLISGASTYPE_Refresh",
 };
 const std::vector<std::string> kArrays = {
-    "arrVarParams1SubIdx1", "arrVarParams1SubIdx2", "arrVarParams1SubIdx3", "arrVarParams1SubIdx4",
-    "arrVarParams2SubIdx1", "transmitter_variables", "dynamic_variables", "loop_warning_variables",
+    "arrVarParams1SubIdx1", "arrVarParams1SubIdx2",  "arrVarParams1SubIdx3", "arrVarParams1SubIdx4",
+    "arrVarParams2SubIdx1", "transmitter_variables", "dynamic_variables",    "loop_warning_variables",
 };
 
 std::vector<std::string> namesOf(const std::vector<Ptr<IDDItemRef>>& refs) {
@@ -116,8 +185,8 @@ TEST(ShellRegistration, AllItemsOfEveryKindInOrder) {
         const std::vector<std::string>* names;  // nullptr: spot-checked below
     };
     const Segment segments[] = {
-        {kKindVariable, 363, nullptr}, {kKindCommand, 17, &kCommands},   {kKindCollection, 8, &kCollections},
-        {kKindMenu, 45, &kMenus},      {kKindMethod, 21, &kMethods},     {kKindRelation, 29, &kRelations},
+        {kKindVariable, 363, nullptr}, {kKindCommand, 17, &kCommands}, {kKindCollection, 8, &kCollections},
+        {kKindMenu, 45, &kMenus},      {kKindMethod, 21, &kMethods},   {kKindRelation, 29, &kRelations},
         {kKindArray, 8, &kArrays},
     };
     std::size_t at = 0;
@@ -133,12 +202,18 @@ TEST(ShellRegistration, AllItemsOfEveryKindInOrder) {
 
     // Variables: the list's boundaries.
     const std::pair<std::size_t, const char*> variables[] = {
-        {0, "company_identification_code"}, {20, "tag"},
-        {26, "final_assembly_number"},      {27, "xmtr_specific_status_0"},
-        {49, "xmtr_specific_status_22"},    {50, "service1"},
-        {69, "dummy_unit"},                 {70, "HMILANGUAGE"},
-        {338, "FILTERCORIOLISPARAORDERLP6"}, {339, "COMMHARTBUSADDRESS"},
-        {343, "CURROUTPASSIGN"},            {355, "__ZEB__PatchRev"},
+        {0, "company_identification_code"},
+        {20, "tag"},
+        {26, "final_assembly_number"},
+        {27, "xmtr_specific_status_0"},
+        {49, "xmtr_specific_status_22"},
+        {50, "service1"},
+        {69, "dummy_unit"},
+        {70, "HMILANGUAGE"},
+        {338, "FILTERCORIOLISPARAORDERLP6"},
+        {339, "COMMHARTBUSADDRESS"},
+        {343, "CURROUTPASSIGN"},
+        {355, "__ZEB__PatchRev"},
         {362, "__ZEB__InterfaceVersion"},
     };
     for (auto& [i, name] : variables) EXPECT_EQ(items[i].first.name, name) << "variable " << i;
@@ -178,8 +253,8 @@ TEST(ShellRegistration, StepsOfOneItem) {
     // First the table is asked whether any of the commands is there already;
     // nothing is added before every name has been looked up.
     const Lines all = normalized(raw);
-    const auto firstAdd = std::find(all.begin(), all.end(),
-                                    "ItemRefList(CommandList).Add(ItemRef(read_unique_identifier,1), 0, 0)");
+    const auto firstAdd =
+        std::find(all.begin(), all.end(), "ItemRefList(CommandList).Add(ItemRef(read_unique_identifier,1), 0, 0)");
     ASSERT_NE(firstAdd, all.end());
     const std::ptrdiff_t start = firstAdd - all.begin() - 1;
     std::size_t lookups = 0;
@@ -362,7 +437,8 @@ TEST(ShellValidity, VariableWithoutRuleReturnsTheKernelsValid) {
             ref::Outcome o = f.kernel.computeVarValidity(name, obj);
             EXPECT_EQ(o.hr, S_OK);
             EXPECT_EQ(o.valid, held ? kTrue : kFalse);
-            EXPECT_EQ(f.lines(), Lines{std::string("Variable(") + name + ").get_Valid"}) << "Valid is read, not written";
+            EXPECT_EQ(f.lines(), Lines{std::string("Variable(") + name + ").get_Valid"})
+                << "Valid is read, not written";
             EXPECT_FALSE(ref::jsonOf(o.object.get()).contains("valid"));
         }
     }
@@ -400,7 +476,8 @@ TEST(ShellMethods, UnknownBodyDoesNothing) {
             IUnknown* raw = obj.get();
             Bool16 flag = inAbort;
             f.kernel.recorder().clear();
-            EXPECT_EQ(f.kernel.model()->ExecuteMethodBody(f.kernel.kernel(), f.kernel.host(), str(name), &raw, &flag), S_OK);
+            EXPECT_EQ(f.kernel.model()->ExecuteMethodBody(f.kernel.kernel(), f.kernel.host(), str(name), &raw, &flag),
+                      S_OK);
             EXPECT_EQ(raw, obj.get());
             EXPECT_EQ(flag, inAbort);
             EXPECT_EQ(f.lines(), Lines{});
@@ -482,7 +559,7 @@ TEST(ShellFailures, FailingKernelCallBecomesTheRequestsResult) {
         // dynamic_variables fails inside the handler.
         ref::ReferenceKernel k;
         k.recorder().enable(true);
-    k.recorder().enable(true);
+        k.recorder().enable(true);
         Ptr<IDDDataModel> model = shell::newDataModel();
         k.attach(model.get());
         ASSERT_EQ(k.model()->InitCollections(k.host(), &k.commandList(), &k.relationList()), S_OK);

@@ -34,11 +34,14 @@ TEST_F(Ddhost, ShowPrintsEachKindAsAPersonReadsIt) {
          {"CURROUTPASSIGN  (variable)\n", "  type              Enumerated, size 1", "  handling          read, write\n",
           "  valid             yes\n", "  classes           class 2\n", "  value             2 = MASS FLOW\n",
           "  post-edit actions send_CURROUTPASSIGN (method), SetOpMode (method)\n"}},
-        {"device_status", {"BitEnumerated", "[output process variables not good]", "[status classes 13]", "Dynamic, Diagnostic"}},
-        {"write_member_of_array", {"(command)", "  operation         write\n", "transaction ", "response codes", "success"}},
+        {"device_status",
+         {"BitEnumerated", "[output process variables not good]", "[status classes 13]", "Dynamic, Diagnostic"}},
+        {"write_member_of_array",
+         {"(command)", "  operation         write\n", "transaction ", "response codes", "success"}},
         {"root_menu", {"(menu)", "  entries           "}},
         {"SetOpMode", {"(method)", "  label             SetOpMode\n", "  classes           class 8\n"}},
-        {"CURROUTPASSIGN_Refresh", {"(relation)", "  watch             CURROUTPASSIGN (variable)\n", "  update            "}},
+        {"CURROUTPASSIGN_Refresh",
+         {"(relation)", "  watch             CURROUTPASSIGN (variable)\n", "  update            "}},
         {"arrVarParams1SubIdx1", {"(array)", "  elements          "}},
         {"dynamic_variables", {"(array)", " -> "}},
     };
@@ -53,7 +56,8 @@ TEST_F(Ddhost, ShowPrintsEachKindAsAPersonReadsIt) {
 }
 
 TEST_F(Ddhost, ShowFollowsLanguageStateAndFormat) {
-    json de = exported({"show", "CURROUTPASSIGN", "tag", "--lang", "de", "--format", "json", "--set", "CURROUTPASSIGN=5"});
+    json de =
+        exported({"show", "CURROUTPASSIGN", "tag", "--lang", "de", "--format", "json", "--set", "CURROUTPASSIGN=5"});
     EXPECT_EQ(de["format"], "ddhost-show/1");
     ASSERT_EQ(de["items"].size(), 2u);
     const json& v = de["items"][0];
@@ -80,8 +84,13 @@ TEST_F(Ddhost, ListNamesItemsWithLabels) {
     EXPECT_EQ(all["items"].size(), 491u);
     std::map<std::string, int> kinds;
     for (const json& i : all["items"]) ++kinds[i["kind"]];
-    EXPECT_EQ(kinds, (std::map<std::string, int>{{"variable", 363}, {"command", 17}, {"menu", 45}, {"method", 21},
-                                                 {"relation", 29}, {"array", 8}, {"collection", 8}}));
+    EXPECT_EQ(kinds, (std::map<std::string, int>{{"variable", 363},
+                                                 {"command", 17},
+                                                 {"menu", 45},
+                                                 {"method", 21},
+                                                 {"relation", 29},
+                                                 {"array", 8},
+                                                 {"collection", 8}}));
 }
 
 TEST_F(Ddhost, ExportIsCutAndNamedOnRequest) {
@@ -123,8 +132,10 @@ TEST(CodeNames, DocumentedLegendMatchesTheTable) {
     std::istringstream lines(doc.substr(doc.find("## Legend")));
     for (std::string line; std::getline(lines, line);) {
         std::smatch m;
-        if (std::regex_match(line, m, heading)) current = m[1];
-        else if (!current.empty() && std::regex_match(line, m, row)) documented[current].push_back({m[1], m[2], m[3]});
+        if (std::regex_match(line, m, heading))
+            current = m[1];
+        else if (!current.empty() && std::regex_match(line, m, row))
+            documented[current].push_back({m[1], m[2], m[3]});
     }
     std::map<std::string, std::vector<std::vector<std::string>>> code;
     for (const CodeSet& s : codeSets())

@@ -47,8 +47,8 @@ std::vector<std::string> readsForType(Loaded& d) {
 // Every variable of the four blocks.
 std::vector<const char*> blockNames() {
     std::vector<const char*> out;
-    for (auto block : {vars::supervisionVariables(), vars::processVariables(), vars::versionVariables(),
-                       vars::hartCommVariables()})
+    for (auto block :
+         {vars::supervisionVariables(), vars::processVariables(), vars::versionVariables(), vars::hartCommVariables()})
         for (const vars::VariableDef& v : block) out.push_back(v.name);
     return out;
 }
@@ -114,12 +114,18 @@ TEST(SupervisionDensityWindow, FluidMeasurementStartsOnlyInsideTheWindow) {
         bool start;
     };
     const Case cases[] = {
-        {Var::i2(1000), Var::i2(900), true},      {Var::i2(1000), Var::i2(1100), true},
-        {Var::i2(1000), Var::r8(1000.5), true},   {Var::i2(1000), Var::r8(1100.5), false},
-        {Var::i2(1000), Var::r8(899.5), false},   {Var::r4(2.0f), Var::r8(2.2), true},
-        {Var::i2(0), Var::i2(0), true},           {Var::i2(0), Var::r8(0.001), false},
-        {Var(), Var(), true},                     {Var::i2(1000), Var(), false},  // empty counts as 0
-        {Var::null(), Var::i2(1000), false},      {Var::i2(1000), Var::null(), false},
+        {Var::i2(1000), Var::i2(900), true},
+        {Var::i2(1000), Var::i2(1100), true},
+        {Var::i2(1000), Var::r8(1000.5), true},
+        {Var::i2(1000), Var::r8(1100.5), false},
+        {Var::i2(1000), Var::r8(899.5), false},
+        {Var::r4(2.0f), Var::r8(2.2), true},
+        {Var::i2(0), Var::i2(0), true},
+        {Var::i2(0), Var::r8(0.001), false},
+        {Var(), Var(), true},
+        {Var::i2(1000), Var(), false},  // empty counts as 0
+        {Var::null(), Var::i2(1000), false},
+        {Var::i2(1000), Var::null(), false},
     };
     for (const Case& c : cases) {
         Loaded d{{"MEASVARDENSITY", c.density}, {"PROCPARADENSITYSETVAL", c.set}};
@@ -180,9 +186,9 @@ TEST(SupervisionAccess, RowsAndWritabilityFollowTheAccessState) {
 TEST(SupervisionAccess, GroupConditionIsReadOnceAndEachOtherRowReadsAnew) {
     Loaded d{{"HMISTATELOCKING", Var::i2(2)}};
     d.attrs(kKindVariable, "SUPERVISIONASSIGNSYSERROR");
-    EXPECT_EQ(readsForType(d), (std::vector<std::string>{"HMISTATELOCKING", "HMISTATELOCKING", "is_FreqAssign",
-                                                         "is_PulseAssign", "is_FreqAssign", "HWBLOCKTABLEENTRY3",
-                                                         "HWBLOCKTABLEENTRY4"}));
+    EXPECT_EQ(readsForType(d),
+              (std::vector<std::string>{"HMISTATELOCKING", "HMISTATELOCKING", "is_FreqAssign", "is_PulseAssign",
+                                        "is_FreqAssign", "HWBLOCKTABLEENTRY3", "HWBLOCKTABLEENTRY4"}));
     d.kernel.recorder().clear();
     d.attrs(kKindVariable, "SUPERVISIONRST");
     EXPECT_EQ(readsForType(d), std::vector<std::string>(3, "HMISTATELOCKING"));

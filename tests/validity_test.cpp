@@ -77,10 +77,18 @@ TEST(ValidityRules, RuleKindsAndThePointsWhereTheyTurn) {
         {"HMIDAMPING", {}, true, 0},
         // Gates: a failed gate reads nothing of what it guards.
         {"FREQOUTPENDFREQ", {{"HWBLOCKTABLEENTRY2", Var::i2(0)}, {"PULSEFREQOUTPOPERATIONMODE", Var::i2(1)}}, false, 1},
-        {"FREQOUTPENDFREQ", {{"HWBLOCKTABLEENTRY2", Var::i2(68)}, {"PULSEFREQOUTPOPERATIONMODE", Var::i2(1)},
-                             {"FREQOUTPASSIGN", Var::i2(2)}}, true, 3},
-        {"FREQOUTPENDFREQ", {{"HWBLOCKTABLEENTRY2", Var::i2(68)}, {"PULSEFREQOUTPOPERATIONMODE", Var::i2(0)},
-                             {"FREQOUTPASSIGN", Var::i2(2)}}, false, 3},  // both sides of and
+        {"FREQOUTPENDFREQ",
+         {{"HWBLOCKTABLEENTRY2", Var::i2(68)},
+          {"PULSEFREQOUTPOPERATIONMODE", Var::i2(1)},
+          {"FREQOUTPASSIGN", Var::i2(2)}},
+         true,
+         3},
+        {"FREQOUTPENDFREQ",
+         {{"HWBLOCKTABLEENTRY2", Var::i2(68)},
+          {"PULSEFREQOUTPOPERATIONMODE", Var::i2(0)},
+          {"FREQOUTPASSIGN", Var::i2(2)}},
+         false,
+         3},  // both sides of and
         {"service1", {{"HWBLOCKTABLEENTRY2", Var::i2(1)}, {"PULSEFREQOUTPOPERATIONMODE", Var::i2(0)}}, false, 1},
         {"service1", {{"HWBLOCKTABLEENTRY2", Var::ui1(68)}, {"PULSEFREQOUTPOPERATIONMODE", Var::i2(0)}}, true, 2},
         {"FREQOUTPMEASURINGMODE", {{"HMISTATELOCKING", Var::i2(2)}, {"HWBLOCKTABLEENTRY2", Var::i2(68)}}, false, 1},
@@ -108,8 +116,10 @@ TEST(ValidityRules, RuleKindsAndThePointsWhereTheyTurn) {
         // (service or administrator) and gas mode.
         {"SERVICECORIOLISGASTYPE", {{"HMISTATELOCKING", Var::i2(2)}, {"SERVICECORIOLISGASMODE", Var::i2(2)}}, true, 3},
         {"SERVICECORIOLISGASTYPE", {{"HMISTATELOCKING", Var::i2(1)}, {"SERVICECORIOLISGASMODE", Var::i2(2)}}, false, 3},
-        {"CURROUTPADJVAL", {{"CURROUTPASSIGN", Var::i2(2)}, {"CURROUTPADJSEL", Var::i2(1)},
-                            {"HMISTATELOCKING", Var::i2(3)}}, true, 4},
+        {"CURROUTPADJVAL",
+         {{"CURROUTPASSIGN", Var::i2(2)}, {"CURROUTPADJSEL", Var::i2(1)}, {"HMISTATELOCKING", Var::i2(3)}},
+         true,
+         4},
     };
     for (const Case& c : cases) {
         Loaded d;
@@ -144,31 +154,43 @@ TEST(ValidityRules, AccessStateRowsSplitAsTheyShould) {
 std::vector<std::vector<std::pair<const char*, Var>>> grid() {
     auto all = [](Var v) {
         std::vector<std::pair<const char*, Var>> s;
-        for (const char* n : {"HMISTATELOCKING", "CURROUTPASSIGN", "HWBLOCKTABLEENTRY2", "HWBLOCKTABLEENTRY3",
-                              "HWBLOCKTABLEENTRY4", "PULSEFREQOUTPOPERATIONMODE", "FREQOUTPASSIGN",
-                              "STATERELOUTPASSIGN", "STATEINPASSIGN", "TOTASSIGN", "SYSUNITNOMINALDIAMETER",
-                              "HMIASSIGNLINE", "HMIASSIGNLINE2", "SUPERVISIONSIMMEASVAR"})
+        for (const char* n :
+             {"HMISTATELOCKING", "CURROUTPASSIGN", "HWBLOCKTABLEENTRY2", "HWBLOCKTABLEENTRY3", "HWBLOCKTABLEENTRY4",
+              "PULSEFREQOUTPOPERATIONMODE", "FREQOUTPASSIGN", "STATERELOUTPASSIGN", "STATEINPASSIGN", "TOTASSIGN",
+              "SYSUNITNOMINALDIAMETER", "HMIASSIGNLINE", "HMIASSIGNLINE2", "SUPERVISIONSIMMEASVAR"})
             s.emplace_back(n, v);
         return s;
     };
     auto fitted = [](std::int16_t lock, std::int16_t assign, std::int16_t mode, std::int16_t out) {
-        return std::vector<std::pair<const char*, Var>>{
-            {"HMISTATELOCKING", Var::i2(lock)},       {"CURROUTPASSIGN", Var::i2(assign)},
-            {"HWBLOCKTABLEENTRY2", Var::i2(68)},      {"HWBLOCKTABLEENTRY3", Var::i2(72)},
-            {"HWBLOCKTABLEENTRY4", Var::i2(76)},      {"PULSEFREQOUTPOPERATIONMODE", Var::i2(mode)},
-            {"FREQOUTPASSIGN", Var::i2(out)},         {"PULSEOUTPASSIGN", Var::i2(out)},
-            {"STATERELOUTPASSIGN", Var::i2(out)},     {"STATEINPASSIGN", Var::i2(out)},
-            {"FREQOUTPFAILSAFEMODE", Var::i2(1)},     {"FREQOUTPSIMMODE", Var::i2(1)},
-            {"STATEINPSIM", Var::i2(1)},              {"STATERELOUTPSIMMODE", Var::i2(1)},
-            {"CURROUTPSIMMODE", Var::i2(1)},          {"CURROUTPADJSEL", Var::i2(1)},
-            {"TOTASSIGN", Var::i2(mode + 1)},         {"SYSUNITNOMINALDIAMETER", Var::i2(mode)},
-            {"SERVICECORIOLISGASMODE", Var::i2(2)},   {"PROCPARAEPD", Var::i2(1)},
-            {"PROCPARAZEROPOINTADJ", Var::i2(1)},     {"PROCPARAASSIGNLOWFLOW", Var::i2(out)},
-            {"SUPERVISIONASSIGNSYSERROR", Var::i2(1)}, {"SUPERVISIONASSIGNPROCERROR", Var::i2(1)},
-            {"SUPERVISIONSIMMEASVAR", Var::i2(mode)}, {"HMIASSIGNLINE", Var::i2(assign == 2 ? 2 : 4)},
-            {"HMIASSIGNLINE2", Var::i2(out == 7 ? 11 : 12)}};
+        return std::vector<std::pair<const char*, Var>>{{"HMISTATELOCKING", Var::i2(lock)},
+                                                        {"CURROUTPASSIGN", Var::i2(assign)},
+                                                        {"HWBLOCKTABLEENTRY2", Var::i2(68)},
+                                                        {"HWBLOCKTABLEENTRY3", Var::i2(72)},
+                                                        {"HWBLOCKTABLEENTRY4", Var::i2(76)},
+                                                        {"PULSEFREQOUTPOPERATIONMODE", Var::i2(mode)},
+                                                        {"FREQOUTPASSIGN", Var::i2(out)},
+                                                        {"PULSEOUTPASSIGN", Var::i2(out)},
+                                                        {"STATERELOUTPASSIGN", Var::i2(out)},
+                                                        {"STATEINPASSIGN", Var::i2(out)},
+                                                        {"FREQOUTPFAILSAFEMODE", Var::i2(1)},
+                                                        {"FREQOUTPSIMMODE", Var::i2(1)},
+                                                        {"STATEINPSIM", Var::i2(1)},
+                                                        {"STATERELOUTPSIMMODE", Var::i2(1)},
+                                                        {"CURROUTPSIMMODE", Var::i2(1)},
+                                                        {"CURROUTPADJSEL", Var::i2(1)},
+                                                        {"TOTASSIGN", Var::i2(mode + 1)},
+                                                        {"SYSUNITNOMINALDIAMETER", Var::i2(mode)},
+                                                        {"SERVICECORIOLISGASMODE", Var::i2(2)},
+                                                        {"PROCPARAEPD", Var::i2(1)},
+                                                        {"PROCPARAZEROPOINTADJ", Var::i2(1)},
+                                                        {"PROCPARAASSIGNLOWFLOW", Var::i2(out)},
+                                                        {"SUPERVISIONASSIGNSYSERROR", Var::i2(1)},
+                                                        {"SUPERVISIONASSIGNPROCERROR", Var::i2(1)},
+                                                        {"SUPERVISIONSIMMEASVAR", Var::i2(mode)},
+                                                        {"HMIASSIGNLINE", Var::i2(assign == 2 ? 2 : 4)},
+                                                        {"HMIASSIGNLINE2", Var::i2(out == 7 ? 11 : 12)}};
     };
-    return {all(Var()),          all(Var::null()),   all(Var::i2(0)),    fitted(3, 2, 0, 7), fitted(3, 5, 1, 9),
+    return {all(Var()),          all(Var::null()),    all(Var::i2(0)),    fitted(3, 2, 0, 7), fitted(3, 5, 1, 9),
             fitted(2, 11, 1, 7), fitted(1, 7, 0, 17), fitted(0, 0, 1, 0), fitted(2, 9, 0, 6)};
 }
 

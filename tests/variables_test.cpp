@@ -17,8 +17,8 @@
 #include "refkernel/objects.h"
 #include "shell/handlers.h"
 #include "tests/fixture.h"
-#include "variables/engine.h"
 #include "variables/conditions.h"
+#include "variables/engine.h"
 #include "variables/reader.h"
 #include "variables/validity.h"
 
@@ -224,10 +224,11 @@ constexpr UnitTable kMassFlowUnits{"SYSUNITMASSFLOW", kMassFlowCodes};
 constexpr UnitTable kMassUnits{"SYSUNITMASS", kMassCodes};
 constexpr UnitTable kVolumeUnits{"SYSUNITVOL", kVolumeCodes};
 // Selector without a gate; 0 sets the empty text again.
-constexpr UnitRule kTotalizerUnits{.selector = "TOTASSIGN", .cases = {{0, nullptr}, {1, &kMassUnits}, {2, &kVolumeUnits}}};
+constexpr UnitRule kTotalizerUnits{.selector = "TOTASSIGN",
+                                   .cases = {{0, nullptr}, {1, &kMassUnits}, {2, &kVolumeUnits}}};
 // A gate before the selector.
-constexpr UnitRule kGatedUnits{.gate = "HWBLOCKTABLEENTRY2", .gate_value = 68, .selector = "FREQOUTPASSIGN",
-                               .cases = {{2, &kMassFlowUnits}}};
+constexpr UnitRule kGatedUnits{
+    .gate = "HWBLOCKTABLEENTRY2", .gate_value = 68, .selector = "FREQOUTPASSIGN", .cases = {{2, &kMassFlowUnits}}};
 
 constexpr const char* kHundredLabel = "|en|100%-VALUE|de|100%-WERT|fr|VALEUR 100%|it|VALORE 100%";
 
@@ -259,7 +260,8 @@ constexpr VariableDef kConditionalEnumRow{
              .size = 1,
              .max_enum = 43,
              .rows = {{0, "|en|OFF|de|AUS|fr|ARRET|it|INATTIVO"},
-                      {2, "|en|MASS FLOW IN %|de|MASSEFLUSS IN %|fr|DEBIT MASSE EN %|it|PORTATA MASSA %", "", massFlowMode},
+                      {2, "|en|MASS FLOW IN %|de|MASSEFLUSS IN %|fr|DEBIT MASSE EN %|it|PORTATA MASSA %", "",
+                       massFlowMode},
                       {4, "|en|VOLUME FLOW IN %|de|VOL.FLUSS IN %|fr|DEBIT VOL. EN %|it|PORTATA VOLUME %", "",
                        volumeFlowMode},
                       {7, "|en|TOTALIZER|de|SUMMENZÄHLER|fr|TOTALISATEUR|it|TOTALIZZATORE"}}},
@@ -603,10 +605,16 @@ TEST(VariableEngine, UnitTextFollowsTheUnitVariable) {
         {&byRule, {{"TOTASSIGN", Var::i2(3)}, {"SYSUNITMASS", Var::i2(1)}}, "", 1, 1},
         {&byRule, {{"TOTASSIGN", Var::i2(0)}, {"SYSUNITMASS", Var::i2(1)}}, "", 1, 2},  // the empty text again
         {&byRule, {{"TOTASSIGN", Var::null()}}, "", 1, 1},
-        {&gated, {{"HWBLOCKTABLEENTRY2", Var::i2(68)}, {"FREQOUTPASSIGN", Var::i2(2)}, {"SYSUNITMASSFLOW", Var::i2(6)}},
-         "|en|kg/h", 3, 1},
-        {&gated, {{"HWBLOCKTABLEENTRY2", Var::i2(0)}, {"FREQOUTPASSIGN", Var::i2(2)}, {"SYSUNITMASSFLOW", Var::i2(6)}},
-         "", 1, 1},  // a failed gate reads nothing more
+        {&gated,
+         {{"HWBLOCKTABLEENTRY2", Var::i2(68)}, {"FREQOUTPASSIGN", Var::i2(2)}, {"SYSUNITMASSFLOW", Var::i2(6)}},
+         "|en|kg/h",
+         3,
+         1},
+        {&gated,
+         {{"HWBLOCKTABLEENTRY2", Var::i2(0)}, {"FREQOUTPASSIGN", Var::i2(2)}, {"SYSUNITMASSFLOW", Var::i2(6)}},
+         "",
+         1,
+         1},  // a failed gate reads nothing more
     };
     for (const Case& c : cases) {
         Loaded d;
@@ -625,8 +633,10 @@ TEST(VariableEngine, RangeBoundScaledFromAnotherVariable) {
     static constexpr VariableDef row{
         .name = "PROCPARADENSITYSETVAL",
         .type = {.code = kFloat, .min = scaled("MEASVARDENSITY", 0.9), .max = scaled("MEASVARDENSITY", 1.1)}};
-    for (auto [density, min, max] : std::vector<std::tuple<Var, json, json>>{
-             {Var::r8(1000.0), 900.0, 1100.0}, {Var::r4(2.0f), 1.8, 2.2}, {Var(), 0.0, 0.0}, {Var::null(), nullptr, nullptr}}) {
+    for (auto [density, min, max] : std::vector<std::tuple<Var, json, json>>{{Var::r8(1000.0), 900.0, 1100.0},
+                                                                             {Var::r4(2.0f), 1.8, 2.2},
+                                                                             {Var(), 0.0, 0.0},
+                                                                             {Var::null(), nullptr, nullptr}}) {
         Loaded d{{"MEASVARDENSITY", density}, {"PROCPARAEPD", Var::i2(1)}};
         Direct run(d, row);
         json t = run.exported()["type"];
@@ -669,10 +679,8 @@ TEST(VariableEngine, WriteOnlyWhileTheLockStateAllowsIt) {
 }
 
 TEST(VariableEngine, TextsPassUnchanged) {
-    static constexpr VariableDef emptyVariant{.name = "HMIACCESSCODE",
-                                              .label = "|en|ACCESS CODE",
-                                              .unit = {.constant = "|en|"},
-                                              .type = {.code = kFloat}};
+    static constexpr VariableDef emptyVariant{
+        .name = "HMIACCESSCODE", .label = "|en|ACCESS CODE", .unit = {.constant = "|en|"}, .type = {.code = kFloat}};
     static constexpr VariableDef noMarker{
         .name = "__ZEB__InterfaceVersion",
         .style = Style::Universal,
@@ -741,8 +749,7 @@ TEST(VariableEngine, TableWithoutTheRowEndsTheRequestKeepingWhatWasWritten) {
 
 TEST(VariableValidity, RuleKindsWriteValidAsTheyShould) {
     static constexpr VariableDef none{.name = "tag", .style = Style::Universal, .type = {.code = kPackedAscii}};
-    static constexpr VariableDef conditional{
-        .name = "HMIDISPLAYTYPE", .type = {.code = kFloat}};
+    static constexpr VariableDef conditional{.name = "HMIDISPLAYTYPE", .type = {.code = kFloat}};
     Loaded d{{"HMISTATELOCKING", Var::i2(2)}};
     {
         Direct r(d, none, true);
@@ -829,7 +836,8 @@ TEST(VariableValidity, ComparisonsReadTheValueAnewAndTreatEmptyAndNull) {
     for (auto [value, inside] : std::vector<std::pair<int, bool>>{{5, false}, {6, true}, {17, true}, {18, false}}) {
         d.set("STATERELOUTPASSIGN", Var::i2(static_cast<std::int16_t>(value)));
         d.kernel.recorder().clear();
-        EXPECT_EQ(holds(all(AllOf() << r.ge("STATERELOUTPASSIGN", 6) << r.le("STATERELOUTPASSIGN", 17))), inside) << value;
+        EXPECT_EQ(holds(all(AllOf() << r.ge("STATERELOUTPASSIGN", 6) << r.le("STATERELOUTPASSIGN", 17))), inside)
+            << value;
         EXPECT_EQ(countOf(d.lines(), ".ResolveVariable("), 2);
     }
 }

@@ -15,7 +15,6 @@ namespace {
 
 using zeb::test::show;
 
-
 const char* show(Tri t) { return t == Tri::True ? "True" : t == Tri::False ? "False" : "Null"; }
 
 struct Comparison {

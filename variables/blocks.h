@@ -8,14 +8,14 @@
 
 namespace zeb::vars {
 
-std::span<const VariableDef> universalVariables();    // HART universal variables
-std::span<const VariableDef> statusByteVariables();   // device status bytes
-std::span<const VariableDef> auxiliaryVariables();    // the generator's helpers
-std::span<const VariableDef> unitVariables();         // system and totalizer units
-std::span<const VariableDef> displayVariables();      // HMI…
-std::span<const VariableDef> measuredVariables();     // MEASVAR…
-std::span<const VariableDef> systemVariables();       // SYSPARA…
-std::span<const VariableDef> totalizerVariables();    // TOT… (units apart)
+std::span<const VariableDef> universalVariables();        // HART universal variables
+std::span<const VariableDef> statusByteVariables();       // device status bytes
+std::span<const VariableDef> auxiliaryVariables();        // the generator's helpers
+std::span<const VariableDef> unitVariables();             // system and totalizer units
+std::span<const VariableDef> displayVariables();          // HMI…
+std::span<const VariableDef> measuredVariables();         // MEASVAR…
+std::span<const VariableDef> systemVariables();           // SYSPARA…
+std::span<const VariableDef> totalizerVariables();        // TOT… (units apart)
 std::span<const VariableDef> pulseFreqOutputVariables();  // PULSEFREQOUTP…, FREQOUTP…, PULSEOUTP…
 std::span<const VariableDef> statusInputVariables();      // STATEINP…
 std::span<const VariableDef> statusOutputVariables();     // STATERELOUTP…
@@ -32,11 +32,11 @@ std::span<const VariableDef> filterVariables();           // FILTERCORIOLISPARA�
 // Every block, for the lookup by name.
 inline std::initializer_list<std::span<const VariableDef>> allBlocks() {
     static const std::initializer_list<std::span<const VariableDef>> blocks = {
-        universalVariables(),       statusByteVariables(),   auxiliaryVariables(),    unitVariables(),
-        displayVariables(),         measuredVariables(),     systemVariables(),       totalizerVariables(),
-        pulseFreqOutputVariables(), statusInputVariables(),  statusOutputVariables(), currentOutputVariables(),
-        supervisionVariables(),     processVariables(),      versionVariables(),      hartCommVariables(),
-        sensorVariables(),          amplifierVariables(),    serviceVariables(),      filterVariables(),
+        universalVariables(),       statusByteVariables(),  auxiliaryVariables(),    unitVariables(),
+        displayVariables(),         measuredVariables(),    systemVariables(),       totalizerVariables(),
+        pulseFreqOutputVariables(), statusInputVariables(), statusOutputVariables(), currentOutputVariables(),
+        supervisionVariables(),     processVariables(),     versionVariables(),      hartCommVariables(),
+        sensorVariables(),          amplifierVariables(),   serviceVariables(),      filterVariables(),
     };
     return blocks;
 }

@@ -63,8 +63,12 @@ bool statusInputSimulated(Reader& r) {
 }
 
 bool statusOutputFitted(Reader& r) { return holds(r.eq(kHw3, 72)); }
-bool switchOnValue(Reader& r) { return statusOutputFitted(r) && holds(all(AllOf() << r.ge(kRelay, 6) << r.le(kRelay, 17))); }
-bool switchOffValue(Reader& r) { return statusOutputFitted(r) && holds(all(AllOf() << r.ge(kRelay, 7) << r.le(kRelay, 17))); }
+bool switchOnValue(Reader& r) {
+    return statusOutputFitted(r) && holds(all(AllOf() << r.ge(kRelay, 6) << r.le(kRelay, 17)));
+}
+bool switchOffValue(Reader& r) {
+    return statusOutputFitted(r) && holds(all(AllOf() << r.ge(kRelay, 7) << r.le(kRelay, 17)));
+}
 bool statusOutputAssigned(Reader& r) { return statusOutputFitted(r) && holds(r.ne(kRelay, 0)); }
 bool statusOutputSimulated(Reader& r) {
     return statusOutputFitted(r) && holds(all(AllOf() << r.ne(kRelay, 0) << r.eq("STATERELOUTPSIMMODE", 1)));
@@ -77,7 +81,9 @@ bool simulationAssigned(Reader& r) { return holds(r.ne("SUPERVISIONSIMMEASVAR", 
 bool totalizerMass(Reader& r) { return holds(r.eq("TOTASSIGN", 1)); }
 bool totalizerVolume(Reader& r) { return holds(r.eq("TOTASSIGN", 2)); }
 
-bool gasModeForService(Reader& r) { return holds(all(AllOf() << serviceOrAdmin(r) << r.eq("SERVICECORIOLISGASMODE", 2))); }
+bool gasModeForService(Reader& r) {
+    return holds(all(AllOf() << serviceOrAdmin(r) << r.eq("SERVICECORIOLISGASMODE", 2)));
+}
 bool diameterInMillimetres(Reader& r) { return holds(r.eq("SYSUNITNOMINALDIAMETER", 0)); }
 bool diameterInInches(Reader& r) { return holds(r.eq("SYSUNITNOMINALDIAMETER", 1)); }
 bool lowFlowCutoffAssigned(Reader& r) { return holds(r.ne("PROCPARAASSIGNLOWFLOW", 0)); }

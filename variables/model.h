@@ -185,7 +185,7 @@ struct VariableDef {
     const char* help = nullptr;
     std::initializer_list<ClassFlag> classes = {};  // empty: classes untouched
     Handling handling = Handling::Untouched;
-    Cond writable = nullptr;  // with ReadWrite: Write only while this holds
+    Cond writable = nullptr;               // with ReadWrite: Write only while this holds
     HandlingRule handling_rule = nullptr;  // with ByRule
     UnitDef unit{};
     std::initializer_list<ActionList> actions = {};

@@ -6,6 +6,7 @@
 // exact: same length, same bytes, case-sensitive, no trimming.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstdint>
@@ -87,23 +88,25 @@ constexpr std::array<NameSlot, slotsFor(N)> buildSlots(const std::string_view (&
     return slots;
 }
 
-// No two names of a list with the same hash.
+// No two names of a list with the same hash. Each hash is computed once and
+// the hashes sorted, so that the check of a list of hundreds of names stays
+// well inside every compiler's limit on compile-time evaluation.
 template <std::size_t N>
 constexpr bool distinctHashes(const std::string_view (&names)[N]) {
-    for (std::size_t i = 0; i < N; ++i)
-        for (std::size_t j = i + 1; j < N; ++j)
-            if (nameHash(names[i]) == nameHash(names[j])) return false;
-    return true;
+    std::array<std::uint32_t, N> hashes{};
+    for (std::size_t i = 0; i < N; ++i) hashes[i] = nameHash(names[i]);
+    std::sort(hashes.begin(), hashes.end());
+    return std::adjacent_find(hashes.begin(), hashes.end()) == hashes.end();
 }
 
 // Names that occur twice would make the second unreachable: the lists are
-// checked when the index is built.
+// checked when the index is built (sorted, as the hashes are).
 template <std::size_t N>
 constexpr bool distinct(const std::string_view (&names)[N]) {
-    for (std::size_t i = 0; i < N; ++i)
-        for (std::size_t j = i + 1; j < N; ++j)
-            if (names[i] == names[j]) return false;
-    return true;
+    std::array<std::string_view, N> sorted{};
+    std::copy(std::begin(names), std::end(names), sorted.begin());
+    std::sort(sorted.begin(), sorted.end());
+    return std::adjacent_find(sorted.begin(), sorted.end()) == sorted.end();
 }
 
 // A name list with its slots.

@@ -19,6 +19,13 @@ struct List {
     const shell::NameIndex& (*index)();
 };
 
+// The checks made on every list when it is compiled: a name given twice is
+// caught (and, hashing the same, ties), names that differ are not.
+constexpr std::string_view kTwice[] = {"b", "a", "c", "a"};
+constexpr std::string_view kOnce[] = {"b", "a", "c", "ab", "abcdefghi", "abcdefghj"};
+static_assert(!shell::distinct(kTwice) && !shell::distinctHashes(kTwice));
+static_assert(shell::distinct(kOnce) && shell::distinctHashes(kOnce));
+
 const List kLists[] = {
     {"variables", shell::variableIndex}, {"commands", shell::commandIndex},   {"collections", shell::collectionIndex},
     {"menus", shell::menuIndex},         {"methods", shell::methodIndex},     {"relations", shell::relationIndex},

@@ -88,10 +88,12 @@ struct ClassEntry {
 
 std::mutex gClassesLock;
 std::uint32_t gNextCookie = 0;
-// In registration order; lookups search from the newest.
+// In registration order; lookups search from the newest. Never destroyed: a
+// host may revoke its registrations from its own static destructors, which
+// can run after this table's would have.
 std::vector<ClassEntry>& classes() {
-    static std::vector<ClassEntry> table;
-    return table;
+    static auto* table = new std::vector<ClassEntry>();
+    return *table;
 }
 
 }  // namespace

@@ -4,7 +4,9 @@
 // zeb_apartment_tests for the thread-sanitizer build.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <functional>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -91,6 +93,21 @@ struct Loaded {
         kernel.loadVariables();
     }
 };
+
+// A host may keep its kernel in a static object: the kernel then revokes its
+// registrations from a static destructor, after the runtime's own static
+// objects (made later, on first use) are destroyed. Made before main, so that
+// it is destroyed after everything made while the tests run.
+std::unique_ptr<Loaded> gLoadedUntilExit;
+
+TEST(ApartmentsDeathTest, KernelKeptUntilExitRevokesItsClassesAfterTheRuntimesStatics) {
+    EXPECT_EXIT(
+        {
+            gLoadedUntilExit = std::make_unique<Loaded>();
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
 
 // A kernel that outlives a later one on the same thread keeps working, and
 // its requests make objects of its own (recorded by its own recorder).

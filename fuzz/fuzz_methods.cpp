@@ -1,5 +1,6 @@
 // Method runs with random answers and abort points against the simulated
-// device, from the default device with a few values changed on either side.
+// device, from the default device with a few values changed on either side
+// and a few commands answered with response codes of the input's choosing.
 #include <deque>
 #include <sstream>
 
@@ -52,11 +53,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const int abortAt = in.ConsumeIntegralInRange<int>(0, 12);
     const bool inAbort = in.ConsumeBool();
-    std::deque<std::string> answers;
-    while (in.remaining_bytes() > 0 && answers.size() < 16) answers.push_back(in.ConsumeRandomLengthString(24));
 
     ref::Transcript transcript;
     device::Device dev(ref::describeDevice(kernel), std::move(image));
+    // Commands the device answers with a response code of the input's
+    // choosing: warnings, errors, codes the command does not declare.
+    for (int n = in.ConsumeIntegralInRange<int>(0, 2); n > 0 && !dev.description().commands.empty(); --n) {
+        const auto& commands = dev.description().commands;
+        const auto& c = commands[in.ConsumeIntegralInRange<std::size_t>(0, commands.size() - 1)];
+        dev.respond(c.number, in.ConsumeIntegral<std::uint8_t>());
+    }
+    std::deque<std::string> answers;
+    while (in.remaining_bytes() > 0 && answers.size() < 16) answers.push_back(in.ConsumeRandomLengthString(24));
     ref::DeviceLink link(kernel, dev, &transcript);
     ref::ScriptedUser user(std::move(answers), abortAt);
     ref::RunOptions options;

@@ -27,7 +27,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     for (const auto& [kind, name] : k.items) {
         (void)kernel.computeAttrs(kind, name);
-        if (kind == kKindVariable) (void)kernel.computeVarValidity(name, kernel.freshObject(kind, name));
+        if (kind == kKindVariable) {
+            (void)kernel.computeVarValidity(name, kernel.freshObject(kind, name));
+            // The members the reference kernel does not call itself.
+            using Member = HRESULT (ZEB_CALL IDDDataModel::*)(IDDKernel*, IDDModelHost*, Str, IUnknown**);
+            for (Member member : {&IDDDataModel::ComputeVarType, &IDDDataModel::ComputeUnitSpecifier,
+                                  &IDDDataModel::ComputeWriteAsOneSpecifier}) {
+                IUnknown* raw = kernel.freshObject(kind, name).detach();
+                RtClearErrorInfo();
+                const HRESULT hr = (k.model.get()->*member)(kernel.kernel(), kernel.host(), str(name), &raw);
+                Ptr<IUnknown> after(raw, false);
+                (void)takeError(hr);
+            }
+        }
         if (kind == kKindMethod) (void)kernel.computeMethodValidity(name, kernel.freshObject(kind, name));
     }
     return 0;

@@ -15,6 +15,7 @@ cmake --build --preset fuzz >&2
 
 work=build/fuzz/work
 findings=0
+targets=0
 for source in fuzz/*.cpp; do
   target="$(basename "$source" .cpp)"
   mkdir -p "$work/$target/corpus" "$work/$target/findings" "fuzz/corpus/$target"
@@ -23,13 +24,17 @@ for source in fuzz/*.cpp; do
   ASAN_OPTIONS="detect_leaks=1" UBSAN_OPTIONS="print_stacktrace=1" \
     "build/fuzz/bin/$target" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=2048 \
     -artifact_prefix="$work/$target/findings/" "$work/$target/corpus" "fuzz/corpus/$target" >"$log" 2>&1 || status=$?
-  runs="$(sed -n 's/^Done \([0-9]*\) runs.*/\1/p' "$log" | tail -n 1)"
+  runs="$(sed -n 's/^Done \([0-9]*\) runs in \([0-9]*\) second.*/\1 executions in \2 s/p' "$log" | tail -n 1)"
+  # A run stopped by a finding prints no total: its last status line counts.
+  [ -n "$runs" ] || runs="$(sed -n 's/^#\([0-9][0-9]*\)[[:space:]].*/\1 executions/p' "$log" | tail -n 1)"
+  targets=$((targets + 1))
   if [ "$status" -eq 0 ]; then
-    echo "$target: ${runs:-?} executions, no finding"
+    echo "$target: ${runs:-? executions}, no finding"
   else
     findings=$((findings + 1))
-    echo "$target: FINDING (exit $status) after ${runs:-?} executions; log $log:"
+    echo "$target: FINDING (exit $status) after ${runs:-? executions}; log $log:"
     grep -E "ERROR: |SUMMARY: |Test unit written to|runtime error" "$log" | head -n 8 | sed 's/^/  /'
   fi
 done
+echo "fuzz: $((targets - findings)) passed, $findings failed"
 exit $((findings > 0))

@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs every test: the default build (then installs it,
-# builds the example host against it and builds the Debian package), then the
-# address and undefined-behaviour sanitizer build. The formatting check
-# (scripts/check-format.sh), the thread-sanitizer preset (tsan) and the fuzz
-# targets (scripts/fuzz.sh) run on their own for now.
+# builds the example host against it and builds the Debian package), the
+# address and undefined-behaviour sanitizer build, the thread-sanitizer build
+# of the test that runs kernels on several threads at once (that program
+# alone), and a short run of each fuzz target (scripts/fuzz.sh, which builds
+# the fuzz targets alone; `scripts/fuzz.sh SECONDS` is the long run). The
+# formatting check (scripts/check-format.sh) runs on its own for now.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 # Build outputs writable by their owner only: hosts refuse a registered server
@@ -16,3 +18,9 @@ for preset in default sanitize; do
   ctest --preset "$preset" -j2
   if [ "$preset" = default ]; then scripts/check-install.sh; fi
 done
+# The tsan build preset builds zeb_apartment_tests and nothing else.
+cmake --preset tsan >/dev/null
+cmake --build --preset tsan
+TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" build/tsan/bin/zeb_apartment_tests
+# Each fuzz target for a few seconds, from its seeds.
+scripts/fuzz.sh 5

@@ -73,7 +73,7 @@ if(ZEB_BUILD_HOST)
     zeb_relative(ZEB_BINDIR_TO_LIBDIR "${CMAKE_INSTALL_BINDIR}" "${CMAKE_INSTALL_LIBDIR}")
     zeb_relative(ZEB_BINDIR_TO_SERVERS "${CMAKE_INSTALL_BINDIR}" "${ZEB_INSTALL_SERVERDIR}")
     set_target_properties(ddhost PROPERTIES INSTALL_RPATH "$ORIGIN/${ZEB_BINDIR_TO_LIBDIR}")
-    target_compile_definitions(ddhostlib PRIVATE ZEB_SERVERS_FROM_BINDIR="${ZEB_BINDIR_TO_SERVERS}")
+    target_compile_definitions(ddhostsession PRIVATE ZEB_SERVERS_FROM_BINDIR="${ZEB_BINDIR_TO_SERVERS}")
     install(TARGETS ddhost RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}")
     install(FILES ddhost/ddhost.1 DESTINATION "${CMAKE_INSTALL_MANDIR}/man1")
     install(FILES ddhost/ddhost.bash-completion

@@ -67,6 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     while (in.remaining_bytes() > 0 && answers.size() < 16) answers.push_back(in.ConsumeRandomLengthString(24));
     ref::DeviceLink link(kernel, dev, &transcript);
     ref::ScriptedUser user(std::move(answers), abortAt);
+    link.setUser(&user);  // the post-read actions after each reply ask it too
     ref::RunOptions options;
     options.user = &user;
     options.link = &link;

@@ -30,7 +30,7 @@ int groupOf(std::int16_t command) {
 
 std::optional<std::int32_t> whole(const Var& v) {
     auto n = v.number();
-    if (!n || std::floor(*n) != *n) return std::nullopt;
+    if (!n || std::floor(*n) != *n || *n < INT32_MIN || *n > INT32_MAX) return std::nullopt;
     return static_cast<std::int32_t>(*n);
 }
 
@@ -81,7 +81,7 @@ Var Device::valueOf(const std::string& name) const {
 
 std::uint8_t Device::status() const {
     auto n = valueOf("device_status").number();
-    return n ? static_cast<std::uint8_t>(static_cast<std::int32_t>(*n) & 0xFF) : 0;
+    return n ? static_cast<std::uint8_t>(wrappedWhole(*n) & 0xFF) : 0;
 }
 
 void Device::changed() { image_["device_status"] = Var::ui1(static_cast<std::uint8_t>(status() | kConfigChanged)); }

@@ -157,4 +157,12 @@ bool isTrue(const Var& v) {
     return n && *n != 0;
 }
 
+std::int32_t wrappedWhole(double x) {
+    if (!std::isfinite(x)) return 0;
+    constexpr double kWords = 4294967296.0;         // 2^32
+    double low = std::fmod(std::trunc(x), kWords);  // exact
+    if (low < 0) low += kWords;
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(low));
+}
+
 }  // namespace zeb

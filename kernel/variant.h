@@ -82,4 +82,9 @@ Var varOr(const Var& a, const Var& b);
 // A condition holds when its value is not null and not equal to 0.
 bool isTrue(const Var& v);
 
+// The whole part of x (toward zero) in 32-bit two's complement, the higher
+// bits dropped: what converting x to a 32-bit integer gives where x fits,
+// and defined for every x; 0 for NaN and the infinities.
+std::int32_t wrappedWhole(double x);
+
 }  // namespace zeb

@@ -11,9 +11,11 @@ HRESULT builtin(F&& body) noexcept {
     return guarded(std::forward<F>(body));
 }
 
+// The value as a 16-bit integer: the whole part, its low 16 bits; 0 for a
+// value that is no number (or NaN, or infinite).
 std::int16_t asInteger(const Var& v) {
     auto n = v.number();
-    return n ? static_cast<std::int16_t>(static_cast<std::int32_t>(*n)) : std::int16_t{0};
+    return n ? static_cast<std::int16_t>(wrappedWhole(*n)) : std::int16_t{0};
 }
 
 std::string quote(std::string_view s) { return showValue(Var::text(s)); }

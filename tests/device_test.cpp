@@ -2,6 +2,8 @@
 // tables it was given, response codes as each command declares them.
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "device/device.h"
 #include "tests/method_bench.h"
 #include "tests/show.h"
@@ -122,6 +124,28 @@ TEST(DeviceModel, CommandThirtyEightClearsOnlyTheConfigurationChangedBit) {
     dev.image()["device_status"] = Var::ui1(0x40);
     EXPECT_EQ(show(dev.handle({38, 0, {}}).values[0]), "UI1:7");
     EXPECT_EQ(show(dev.image().at("device_status")), "UI1:64");
+}
+
+// The status byte is the low byte of device_status's whole value, whatever
+// number the image holds there (command 38 answers with it, the
+// configuration-changed bit cleared).
+TEST(DeviceModel, StatusByteIsTheLowByteOfAnyNumber) {
+    const struct {
+        Var status;
+        const char* shown;
+    } cases[] = {
+        {Var::ui1(0xC1), "UI1:129"},
+        {Var::r8(193.7), "UI1:129"},
+        {Var::r8(34359738561.0), "UI1:129"},  // 8 * 2^32 + 0xC1
+        {Var::r8(-63.0), "UI1:129"},          // 0xFFFFFFC1
+        {Var::r4(std::numeric_limits<float>::max()), "UI1:0"},
+        {Var::r8(std::numeric_limits<double>::quiet_NaN()), "UI1:0"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(show(c.status));
+        device::Device dev = smallDevice({{"device_status", c.status}});
+        EXPECT_EQ(show(dev.handle({38, 0, {}}).values[1]), c.shown);
+    }
 }
 
 TEST(DeviceModel, AnswersWithForcedResponseCodes) {

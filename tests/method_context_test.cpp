@@ -4,6 +4,8 @@
 // call, are the table of method_runs_test.cpp.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <limits>
 #include <sstream>
 #include "tests/method_bench.h"
 
@@ -48,6 +50,35 @@ TEST(MethodTransfers, SetFloatValToZeroClearsTheActionsVariable) {
     Bench b({{"HMIACCESSCODE", Var::r8(4711)}});
     ASSERT_EQ(b.run("SetFloatValToZero", {}, 0, false, "HMIACCESSCODE").hr, S_OK);
     EXPECT_EQ(show(b.value("HMIACCESSCODE")), "R8:0.000000") << "the value itself, which the run's output masks";
+}
+
+// IntegerValue of a variable holding a real: the whole part, its low 16 bits,
+// for every real (huge, NaN, infinite too). SetTotalizerMassUnit reads
+// SYSUNITMASS first.
+TEST(MethodTransfers, IntegerValueOfARealIsTheLowSixteenBitsOfItsWholePart) {
+    const struct {
+        Var value;
+        int read;
+    } cases[] = {
+        {Var::r8(4.9), 4},
+        {Var::r8(-1.5), -1},
+        {Var::r8(70000), 4464},
+        {Var::r8(2147483653.0), 5},
+        {Var::r8(-2147483653.0), -5},
+        {Var::r4(std::numeric_limits<float>::max()), 0},
+        {Var::r8(std::numeric_limits<double>::quiet_NaN()), 0},
+        {Var::r8(-std::numeric_limits<double>::infinity()), 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(show(c.value));
+        Bench b({{"SYSUNITMASS", c.value}});
+        const ref::RunResult r = b.run("SetTotalizerMassUnit");
+        auto read = std::find_if(r.calls.begin(), r.calls.end(),
+                                 [](const ref::MethodCall& call) { return call.builtin == "IntegerValue"; });
+        ASSERT_NE(read, r.calls.end());
+        EXPECT_EQ(read->args, json::array({"SYSUNITMASS"}));
+        EXPECT_EQ(read->result, json(c.read));
+    }
 }
 
 TEST(MethodTransfers, AccessCodesNeverAppearInClear) {

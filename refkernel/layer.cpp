@@ -10,16 +10,49 @@ namespace zeb::ref {
 namespace layer {
 
 // The interfaces the layer has proxies for.
-#define ZEB_LAYER_INTERFACES(X)                                                                                     \
-    X(IDDKernel)                                                                                                    \
-    X(IDDModelHost) X(IDDItemTable) X(IDDMessageList) X(IDDItemRef) X(IDDItemRefList) X(IDDRefList) X(IDDItem)      \
-        X(IDDVarClassFlags) X(IDDEnumValue) X(IDDOutputClass) X(IDDOutputClassList) X(IDDStatusClassSet)            \
-            X(IDDBitEnumValue) X(IDDValueList) X(IDDTypeSpec) X(IDDVariable) X(IDDDataItem) X(IDDDataItemList)      \
-                X(IDDTransaction) X(IDDTransactionList) X(IDDResponseCode) X(IDDResponseCodeList) X(IDDHartCommand) \
-                    X(IDDMenuItem) X(IDDMenuItemList) X(IDDMenu) X(IDDMethodClassFlags) X(IDDMethod)                \
-                        X(IDDStringBuffer) X(IKeyedCollection) X(IDDMethodContext) X(IDDMethodContextEx)            \
-                            X(IDDRefreshRelation) X(IDDArrayElement) X(IDDArrayElementList) X(IDDItemArray)         \
-                                X(IDDMember) X(IDDMemberList) X(IDDItemCollection)
+// clang-format off
+#define ZEB_LAYER_INTERFACES(X) \
+    X(IDDKernel)                \
+    X(IDDModelHost)             \
+    X(IDDItemTable)             \
+    X(IDDMessageList)           \
+    X(IDDItemRef)               \
+    X(IDDItemRefList)           \
+    X(IDDRefList)               \
+    X(IDDItem)                  \
+    X(IDDVarClassFlags)         \
+    X(IDDEnumValue)             \
+    X(IDDOutputClass)           \
+    X(IDDOutputClassList)       \
+    X(IDDStatusClassSet)        \
+    X(IDDBitEnumValue)          \
+    X(IDDValueList)             \
+    X(IDDTypeSpec)              \
+    X(IDDVariable)              \
+    X(IDDDataItem)              \
+    X(IDDDataItemList)          \
+    X(IDDTransaction)           \
+    X(IDDTransactionList)       \
+    X(IDDResponseCode)          \
+    X(IDDResponseCodeList)      \
+    X(IDDHartCommand)           \
+    X(IDDMenuItem)              \
+    X(IDDMenuItemList)          \
+    X(IDDMenu)                  \
+    X(IDDMethodClassFlags)      \
+    X(IDDMethod)                \
+    X(IDDStringBuffer)          \
+    X(IKeyedCollection)         \
+    X(IDDMethodContext)         \
+    X(IDDMethodContextEx)       \
+    X(IDDRefreshRelation)       \
+    X(IDDArrayElement)          \
+    X(IDDArrayElementList)      \
+    X(IDDItemArray)             \
+    X(IDDMember)                \
+    X(IDDMemberList)            \
+    X(IDDItemCollection)
+// clang-format on
 
 #define ZEB_DECLARE_MAKER(I) FacetBase* make_##I(Identity* id, IUnknown* real);
 ZEB_LAYER_INTERFACES(ZEB_DECLARE_MAKER)

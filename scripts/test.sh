@@ -5,13 +5,14 @@
 # of the test that runs kernels on several threads at once (that program
 # alone), and a short run of each fuzz target (scripts/fuzz.sh, which builds
 # the fuzz targets alone; `scripts/fuzz.sh SECONDS` is the long run). The
-# formatting check (scripts/check-format.sh) runs on its own for now.
+# formatting check (scripts/check-format.sh) runs first.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 # Build outputs writable by their owner only: hosts refuse a registered server
 # library that others can write, and the tests load the built one that way.
 umask 022
 scripts/install-deps.sh
+scripts/check-format.sh
 for preset in default sanitize; do
   cmake --preset "$preset" >/dev/null
   cmake --build --preset "$preset"

@@ -56,8 +56,8 @@ constexpr std::uint32_t nameHash(std::string_view s) {
         const std::uint64_t w1 = detail::loadBytes(s.data() + third, 8);
         const std::uint64_t w2 = detail::loadBytes(s.data() + 2 * third, 8);
         const std::uint64_t w3 = detail::loadBytes(s.data() + n - 8, 8);
-        h = ((w0 ^ n) * 0x9e3779b97f4a7c15ULL) ^ ((w1 + n) * 0xc4ceb9fe1a85ec53ULL) ^
-            (w2 * 0xff51afd7ed558ccdULL) ^ ((w3 ^ (w3 >> 29)) * 0xbf58476d1ce4e5b9ULL);
+        h = ((w0 ^ n) * 0x9e3779b97f4a7c15ULL) ^ ((w1 + n) * 0xc4ceb9fe1a85ec53ULL) ^ (w2 * 0xff51afd7ed558ccdULL) ^
+            ((w3 ^ (w3 >> 29)) * 0xbf58476d1ce4e5b9ULL);
     }
     return static_cast<std::uint32_t>(h ^ (h >> 32));
 }
@@ -82,8 +82,8 @@ constexpr std::array<NameSlot, slotsFor(N)> buildSlots(const std::string_view (&
         const std::uint32_t h = nameHash(names[i]);
         std::size_t at = h & mask;
         while (slots[at].data != nullptr) at = (at + 1) & mask;
-        slots[at] = NameSlot{names[i].data(), h, static_cast<std::uint16_t>(names[i].size()),
-                             static_cast<std::uint16_t>(i)};
+        slots[at] =
+            NameSlot{names[i].data(), h, static_cast<std::uint16_t>(names[i].size()), static_cast<std::uint16_t>(i)};
     }
     return slots;
 }

@@ -27,8 +27,8 @@ static_assert(!shell::distinct(kTwice) && !shell::distinctHashes(kTwice));
 static_assert(shell::distinct(kOnce) && shell::distinctHashes(kOnce));
 
 const List kLists[] = {
-    {"variables", shell::variableIndex}, {"commands", shell::commandIndex},   {"collections", shell::collectionIndex},
-    {"menus", shell::menuIndex},         {"methods", shell::methodIndex},     {"relations", shell::relationIndex},
+    {"variables", shell::variableIndex}, {"commands", shell::commandIndex}, {"collections", shell::collectionIndex},
+    {"menus", shell::menuIndex},         {"methods", shell::methodIndex},   {"relations", shell::relationIndex},
     {"arrays", shell::arrayIndex},
 };
 

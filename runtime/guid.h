@@ -35,6 +35,14 @@ constexpr std::array<char, 38> guidText(const Guid& g) {
     return t;
 }
 
+// The value of one hexadecimal digit (either case); -1 for any other character.
+constexpr int hexDigit(char ch) {
+    if (ch >= '0' && ch <= '9') return ch - '0';
+    if (ch >= 'A' && ch <= 'F') return ch - 'A' + 10;
+    if (ch >= 'a' && ch <= 'f') return ch - 'a' + 10;
+    return -1;
+}
+
 constexpr std::optional<Guid> parseGuid(std::string_view s) {
     if (s.size() != 38 || s[0] != '{' || s[37] != '}' || s[9] != '-' || s[14] != '-' || s[19] != '-' || s[24] != '-')
         return std::nullopt;
@@ -43,14 +51,7 @@ constexpr std::optional<Guid> parseGuid(std::string_view s) {
     auto get = [&](int digits) {
         std::uint32_t v = 0;
         for (int d = 0; d < digits; ++d) {
-            const char ch = s[at++];
-            int x = -1;
-            if (ch >= '0' && ch <= '9')
-                x = ch - '0';
-            else if (ch >= 'A' && ch <= 'F')
-                x = ch - 'A' + 10;
-            else if (ch >= 'a' && ch <= 'f')
-                x = ch - 'a' + 10;
+            const int x = hexDigit(s[at++]);
             if (x < 0) ok = false;
             v = v << 4 | static_cast<std::uint32_t>(x < 0 ? 0 : x);
         }

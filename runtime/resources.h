@@ -206,13 +206,7 @@ inline std::optional<std::uint32_t> parseHex(std::string_view s) {
     if (s.empty() || s.size() > 8) return std::nullopt;
     std::uint32_t v = 0;
     for (const char ch : s) {
-        int x = -1;
-        if (ch >= '0' && ch <= '9')
-            x = ch - '0';
-        else if (ch >= 'A' && ch <= 'F')
-            x = ch - 'A' + 10;
-        else if (ch >= 'a' && ch <= 'f')
-            x = ch - 'a' + 10;
+        const int x = hexDigit(ch);
         if (x < 0) return std::nullopt;
         v = v << 4 | static_cast<std::uint32_t>(x);
     }

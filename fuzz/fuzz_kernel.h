@@ -25,6 +25,8 @@ struct Loaded {
     Ptr<IDDDataModel> model = shell::newDataModel();
     std::vector<std::pair<std::int32_t, std::string>> items;  // kind, name, in registration order
     std::vector<std::string> variables;
+    // Tells this kernel from an earlier one made at the same address.
+    const std::uint64_t generation = next();
 
     Loaded() {
         kernel.attach(model.get());
@@ -34,6 +36,12 @@ struct Loaded {
             items.emplace_back(key.kind, key.name);
             if (key.kind == kKindVariable) variables.push_back(key.name);
         }
+    }
+
+private:
+    static std::uint64_t next() {
+        static std::uint64_t made = 0;
+        return ++made;
     }
 };
 

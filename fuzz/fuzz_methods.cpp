@@ -1,6 +1,11 @@
 // Method runs with random answers and abort points against the simulated
 // device, from the default device with a few values changed on either side
 // and a few commands answered with response codes of the input's choosing.
+//
+// The kernel's variables are computed, and the device's description taken,
+// once per kernel from the default device: an input changes values only, as
+// a device and a user do between two refreshes. Computing both anew for each
+// input took three quarters of its time.
 #include <deque>
 #include <sstream>
 
@@ -20,6 +25,27 @@ std::vector<std::pair<std::string, Var>> defaultValues() {
     return out;
 }
 
+// What stays from one input to the next on one kernel.
+struct Prepared {
+    std::uint64_t generation = 0;  // of the kernel prepared
+    std::vector<std::string> methods;
+    device::Description description;
+};
+
+const Prepared& prepare(fuzz::Loaded& k, const std::vector<std::pair<std::string, Var>>& defaults) {
+    static Prepared p;
+    if (p.generation == k.generation) return p;
+    k.kernel.values().clear();
+    for (const auto& [name, v] : defaults) k.kernel.values().set(name, v);
+    k.kernel.loadVariables();
+    p.methods.clear();
+    for (const auto& [kind, name] : k.items)
+        if (kind == kKindMethod) p.methods.push_back(name);
+    p.description = ref::describeDevice(k.kernel);
+    p.generation = k.generation;
+    return p;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -27,11 +53,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FuzzedDataProvider in(data, size);
     fuzz::Loaded& k = fuzz::loaded();
     ref::ReferenceKernel& kernel = k.kernel;
-
-    std::vector<std::string> methods;
-    for (const auto& [kind, name] : k.items)
-        if (kind == kKindMethod) methods.push_back(name);
-    const std::string method = methods[in.ConsumeIntegralInRange<std::size_t>(0, methods.size() - 1)];
+    const Prepared& prepared = prepare(k, defaults);
+    const std::string& method =
+        prepared.methods[in.ConsumeIntegralInRange<std::size_t>(0, prepared.methods.size() - 1)];
 
     kernel.values().clear();
     device::Image image;
@@ -46,16 +70,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         else
             image[name] = fuzz::anyValue(in);
     }
-    try {
-        kernel.loadVariables();
-    } catch (const ComError&) {
-    }
 
     const int abortAt = in.ConsumeIntegralInRange<int>(0, 12);
     const bool inAbort = in.ConsumeBool();
 
     ref::Transcript transcript;
-    device::Device dev(ref::describeDevice(kernel), std::move(image));
+    device::Device dev(prepared.description, std::move(image));
     // Commands the device answers with a response code of the input's
     // choosing: warnings, errors, codes the command does not declare.
     for (int n = in.ConsumeIntegralInRange<int>(0, 2); n > 0 && !dev.description().commands.empty(); --n) {

@@ -1,13 +1,24 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets (clang, libFuzzer, address and undefined-behaviour
-# sanitizers) and runs each for SECONDS (default 10), starting from the seeds
-# in fuzz/corpus/<target>/. Prints per target the executions made and any
-# finding; exits non-zero when a target found something. New inputs and
-# findings are kept under build/fuzz/work/ (the seeds are not touched).
+# sanitizers) and runs each for SECONDS (default 10), or until it has made
+# RUNS executions if that comes first, starting from the seeds in
+# fuzz/corpus/<target>/. TARGET names limit the run to those targets. Prints
+# per target the executions made and any finding; exits non-zero when a
+# target found something. New inputs and findings are kept under
+# build/fuzz/work/ (the seeds are not touched).
+#
+#   scripts/fuzz.sh [SECONDS [RUNS [TARGET...]]]
 set -euo pipefail
 cd "$(dirname "$0")/.."
+usage="usage: scripts/fuzz.sh [SECONDS [RUNS [TARGET...]]]"
 seconds="${1:-10}"
-case "$seconds" in '' | *[!0-9]*) echo "usage: scripts/fuzz.sh [SECONDS]" >&2; exit 2 ;; esac
+runs_limit="${2:--1}"  # libFuzzer: -1, no limit
+case "$seconds" in '' | *[!0-9]*) echo "$usage" >&2; exit 2 ;; esac
+case "$runs_limit" in -1) ;; '' | *[!0-9]*) echo "$usage" >&2; exit 2 ;; esac
+shift $(($# > 2 ? 2 : $#))
+for target in "$@"; do
+  [ -f "fuzz/$target.cpp" ] || { echo "scripts/fuzz.sh: no fuzz target '$target' (fuzz/*.cpp)" >&2; exit 2; }
+done
 umask 022
 scripts/install-deps.sh
 cmake --preset fuzz >/dev/null
@@ -16,13 +27,14 @@ cmake --build --preset fuzz >&2
 work=build/fuzz/work
 findings=0
 targets=0
-for source in fuzz/*.cpp; do
+if [ $# -eq 0 ]; then set -- fuzz/*.cpp; fi
+for source in "$@"; do
   target="$(basename "$source" .cpp)"
   mkdir -p "$work/$target/corpus" "$work/$target/findings" "fuzz/corpus/$target"
   log="$work/$target/log"
   status=0
   ASAN_OPTIONS="detect_leaks=1" UBSAN_OPTIONS="print_stacktrace=1" \
-    "build/fuzz/bin/$target" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=2048 \
+    "build/fuzz/bin/$target" -max_total_time="$seconds" -runs="$runs_limit" -timeout=20 -rss_limit_mb=2048 \
     -artifact_prefix="$work/$target/findings/" "$work/$target/corpus" "fuzz/corpus/$target" >"$log" 2>&1 || status=$?
   runs="$(sed -n 's/^Done \([0-9]*\) runs in \([0-9]*\) second.*/\1 executions in \2 s/p' "$log" | tail -n 1)"
   # A run stopped by a finding prints no total: its last status line counts.

@@ -90,7 +90,10 @@ TEST(FaultSweep, EveryRequestOfAFullExportFailsCleanly) {
     for (auto& [key, item] : k.items().items()) items.emplace_back(key.kind, key.name);
     std::size_t variables = 0;
     std::string lastPrefix;
-    for (auto& [kind, name] : items) {
+    for (const auto& item : items) {
+        // Named copies: lambdas may not capture structured bindings in clang 14.
+        const std::int32_t kind = item.first;
+        const std::string& name = item.second;
         if (kind == kKindVariable && !sweptVariable(variables++, name, lastPrefix)) continue;
         sweep.run(k, name + " attributes", [&] { return k.computeAttrs(kind, name); });
         if (kind == kKindVariable) {

@@ -111,7 +111,10 @@ TEST(KernelInformation, MembersAndStandardMenus) {
                                                             {12, "__ZEB__connection_menu"},
                                                             {13, ""},
                                                             {1000, ""}};
-    for (auto& [id, name] : menus) EXPECT_EQ(text([&](BStr* o) { return info->get_StdMenuEntry(id, o); }), name) << id;
+    for (const auto& entry : menus) {
+        const auto id = entry.first;  // lambdas may not capture structured bindings in clang 14
+        EXPECT_EQ(text([&](BStr* o) { return info->get_StdMenuEntry(id, o); }), entry.second) << id;
+    }
 
     // The local version is the version record's product version with one leading blank.
     std::string local = text([&](BStr* o) { return info->get_LocalVersion(o); });

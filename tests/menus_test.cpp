@@ -24,14 +24,10 @@ constexpr const char* kOffline1Nothing = "7E\\\\2A\\\\0401\\\\zb2a0401:6434, 40:
 constexpr const char* kOffline1Kind =
     "7E\\\\2A\\\\0401\\\\zb2a0401:6434, 40: reference must evaluate to variables, menus, edit displays, or methods ";
 constexpr const char* kOffline2Nothing = "7E\\\\2A\\\\0401\\\\zb2a0401:6435, 40: reference evaluates to Nothing";
-constexpr const char* kOffline2Kind =
-    "7E\\\\2A\\\\0401\\\\zb2a0401:6435, 40: reference must evaluate to variables, menus, edit displays, or methods ";
 constexpr const char* kOnline1Nothing = "7E\\\\2A\\\\0401\\\\zb2a0401:6453, 36: reference evaluates to Nothing";
 constexpr const char* kOnline1Kind =
     "7E\\\\2A\\\\0401\\\\zb2a0401:6453, 36: reference must evaluate to variables, menus, edit displays, or methods ";
 constexpr const char* kOnline2Nothing = "7E\\\\2A\\\\0401\\\\zb2a0401:6454, 40: reference evaluates to Nothing";
-constexpr const char* kOnline2Kind =
-    "7E\\\\2A\\\\0401\\\\zb2a0401:6454, 40: reference must evaluate to variables, menus, edit displays, or methods ";
 constexpr const char* kAnalogKind = "00\\\\02\\\\0501\\\\UNIV5: 694, 94: reference must evaluate to variable";
 
 // A device with every module fitted, customer access and the current output

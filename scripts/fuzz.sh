@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Builds the fuzz targets (clang, libFuzzer, address and undefined-behaviour
-# sanitizers) and runs each for SECONDS (default 10), or until it has made
+# Builds the fuzz targets (in the sanitize build: clang, libFuzzer, address
+# and undefined-behaviour sanitizers) and runs each for SECONDS (default 10), or until it has made
 # RUNS executions if that comes first, starting from the seeds in
 # fuzz/corpus/<target>/. TARGET names limit the run to those targets. Prints
 # per target the executions made and any finding; exits non-zero when a
@@ -21,7 +21,7 @@ for target in "$@"; do
 done
 umask 022
 scripts/install-deps.sh
-cmake --preset fuzz >/dev/null
+cmake --preset sanitize >/dev/null
 cmake --build --preset fuzz >&2
 
 work=build/fuzz/work
@@ -34,7 +34,7 @@ for source in "$@"; do
   log="$work/$target/log"
   status=0
   ASAN_OPTIONS="detect_leaks=1" UBSAN_OPTIONS="print_stacktrace=1" \
-    "build/fuzz/bin/$target" -max_total_time="$seconds" -runs="$runs_limit" -timeout=20 -rss_limit_mb=2048 \
+    "build/sanitize/bin/$target" -max_total_time="$seconds" -runs="$runs_limit" -timeout=20 -rss_limit_mb=2048 \
     -artifact_prefix="$work/$target/findings/" "$work/$target/corpus" "fuzz/corpus/$target" >"$log" 2>&1 || status=$?
   runs="$(sed -n 's/^Done \([0-9]*\) runs in \([0-9]*\) second.*/\1 executions in \2 s/p' "$log" | tail -n 1)"
   # A run stopped by a finding prints no total: its last status line counts.

@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
-# Sets up, builds and runs every test: the default build (then installs it,
-# builds the example host against it and builds the Debian package), the
-# address and undefined-behaviour sanitizer build, the thread-sanitizer build
-# of the test that runs kernels on several threads at once (that program
-# alone), and a short run of each fuzz target (scripts/fuzz.sh, which builds
-# the fuzz targets alone; `scripts/fuzz.sh SECONDS` is the long run). The
+# Sets up, builds and runs every test: the default build with GCC (then
+# installs it, builds the example host against it and builds the Debian
+# package), the address and undefined-behaviour sanitizer build with clang
+# (which builds the fuzz targets too, so that one sanitized build serves
+# both), the thread-sanitizer build of the test that runs kernels on several
+# threads at once (that program alone), and a short run of each fuzz target
+# (scripts/fuzz.sh; `scripts/fuzz.sh SECONDS RUNS` is the long run). The
 # formatting check (scripts/check-format.sh) runs first.
 set -euo pipefail
 cd "$(dirname "$0")/.."

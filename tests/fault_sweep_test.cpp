@@ -3,6 +3,7 @@
 // Each time the request must fail with error information (a source and a
 // description), and the component must hold none of the kernel's objects
 // afterwards.
+#include <cstdlib>
 #include <functional>
 
 #include <gtest/gtest.h>
@@ -109,6 +110,16 @@ TEST(FaultSweep, EveryRequestOfAFullExportFailsCleanly) {
     EXPECT_EQ(sweep.faults, std::vector<std::string>{});
 }
 
+// Method runs make thousands of kernel calls each, and every faulted run is a
+// whole run again: after the first ten calls every 25th fails, or every
+// ZEB_SWEEP_STRIDE-th (the sanitizer build's tests take 100, as each run
+// costs some twenty times as much there).
+std::uint64_t methodStride() {
+    const char* v = std::getenv("ZEB_SWEEP_STRIDE");
+    const long n = v ? std::atol(v) : 0;
+    return n > 0 ? static_cast<std::uint64_t>(n) : 25;
+}
+
 TEST(FaultSweep, EveryMethodRunFailsCleanly) {
     const char* methods[] = {"return_to_normal",         "give_update_notice",    "send_HMIACCESSCODE",
                              "rd_HMIACCESSCODE",         "rd_HMISTATELOCKING",    "SetFloatValToZero",
@@ -122,8 +133,6 @@ TEST(FaultSweep, EveryMethodRunFailsCleanly) {
         test::Bench b;
         b.f.kernel.recorder().enable(false);
         const std::string action = std::string(method) == "SetFloatValToZero" ? "CURROUTPADJVAL" : "";
-        // Method runs talk to the simulated device and are slow: every call
-        // up to the 10th fails once, then every 25th.
         sweep.run(
             b.f.kernel, method,
             [&] {
@@ -133,7 +142,7 @@ TEST(FaultSweep, EveryMethodRunFailsCleanly) {
                 o.error = r.error;
                 return o;
             },
-            25);
+            methodStride());
     }
     EXPECT_GT(sweep.runs, 100u);
     EXPECT_EQ(sweep.faults, std::vector<std::string>{});

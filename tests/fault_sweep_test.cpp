@@ -3,11 +3,11 @@
 // Each time the request must fail with error information (a source and a
 // description), and the component must hold none of the kernel's objects
 // afterwards.
-#include <cstdlib>
 #include <functional>
 
 #include <gtest/gtest.h>
 
+#include "tests/environment.h"
 #include "tests/method_bench.h"
 
 using namespace zeb;
@@ -115,9 +115,7 @@ TEST(FaultSweep, EveryRequestOfAFullExportFailsCleanly) {
 // ZEB_SWEEP_STRIDE-th (the sanitizer build's tests take 100, as each run
 // costs some twenty times as much there).
 std::uint64_t methodStride() {
-    const char* v = std::getenv("ZEB_SWEEP_STRIDE");
-    const long n = v ? std::atol(v) : 0;
-    return n > 0 ? static_cast<std::uint64_t>(n) : 25;
+    return static_cast<std::uint64_t>(test::positiveFromEnvironment("ZEB_SWEEP_STRIDE", 25));
 }
 
 TEST(FaultSweep, EveryMethodRunFailsCleanly) {

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "kernel/com.h"
+#include "tests/environment.h"
 
 using namespace zeb;
 namespace fs = std::filesystem;
@@ -226,9 +227,7 @@ TEST_F(RegistryTest, FailingBatchChangesNothing) {
 // How many rounds each writer of the stress tests makes: a few by default,
 // as many as ZEB_STRESS_ROUNDS asks for a long run.
 int stressRounds(int fallback) {
-    const char* v = std::getenv("ZEB_STRESS_ROUNDS");
-    const int n = v ? std::atoi(v) : 0;
-    return n > 0 ? n : fallback;
+    return static_cast<int>(test::positiveFromEnvironment("ZEB_STRESS_ROUNDS", fallback));
 }
 
 // Writers in several processes register servers at the same time; every

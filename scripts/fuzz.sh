@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets (in the sanitize build: clang, libFuzzer, address
-# and undefined-behaviour sanitizers) and runs each for SECONDS (default 10), or until it has made
-# RUNS executions if that comes first, starting from the seeds in
-# fuzz/corpus/<target>/. TARGET names limit the run to those targets. Prints
+# and undefined-behaviour sanitizers) and runs each for SECONDS (default
+# 10), or until it has made RUNS executions if that comes first, starting
+# from the seeds in fuzz/corpus/<target>/. TARGET names limit the run to those targets. Prints
 # per target the executions made and any finding; exits non-zero when a
 # target found something. New inputs and findings are kept under
 # build/fuzz/work/ (the seeds are not touched).

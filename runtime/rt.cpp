@@ -10,6 +10,7 @@
 #include <new>
 #include <string>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
 using namespace zeb;
@@ -78,21 +79,43 @@ struct ErrorSlot {
 
 thread_local ErrorSlot tError;
 
-// One registration: its apartment (the registering thread) and class.
-struct ClassEntry {
-    std::uint32_t cookie;
+// Registrations are made per apartment (the registering thread): a class
+// registered in one apartment is not created in another.
+struct ClassKey {
     std::thread::id apartment;
     Guid clsid;
+    bool operator==(const ClassKey&) const = default;
+};
+
+struct ClassKeyHash {
+    std::size_t operator()(const ClassKey& k) const noexcept {
+        static_assert(sizeof(Guid) == 2 * sizeof(std::uint64_t));
+        std::uint64_t words[2];
+        std::memcpy(words, &k.clsid, sizeof words);
+        std::size_t h = std::hash<std::thread::id>()(k.apartment);
+        for (std::uint64_t w : words) h = (h ^ std::hash<std::uint64_t>()(w)) * 0x100000001b3ULL;
+        return h;
+    }
+};
+
+struct Registration {
+    std::uint32_t cookie;
     IClassFactory* factory;
+};
+
+// Found by class for every object created, by cookie when revoked. The
+// newest registration of a class in an apartment is the one in effect.
+struct ClassTable {
+    std::unordered_map<ClassKey, std::vector<Registration>, ClassKeyHash> byClass;  // oldest first
+    std::unordered_map<std::uint32_t, ClassKey> byCookie;
 };
 
 std::mutex gClassesLock;
 std::uint32_t gNextCookie = 0;
-// In registration order; lookups search from the newest. Never destroyed: a
-// host may revoke its registrations from its own static destructors, which
-// can run after this table's would have.
-std::vector<ClassEntry>& classes() {
-    static auto* table = new std::vector<ClassEntry>();
+// Never destroyed: a host may revoke its registrations from its own static
+// destructors, which can run after this table's would have.
+ClassTable& classes() {
+    static auto* table = new ClassTable();
     return *table;
 }
 
@@ -129,15 +152,26 @@ HRESULT RtRegisterClassObject(const Guid& clsid, IClassFactory* factory, std::ui
     if (!factory || !cookie) return E_POINTER;
     *cookie = 0;
     std::lock_guard lock(gClassesLock);
+    auto& table = classes();
+    std::uint32_t next = gNextCookie + 1;
+    if (next == 0) ++next;  // 0 is never a cookie
+    const ClassKey key{std::this_thread::get_id(), clsid};
     try {
-        auto& table = classes();
-        if (++gNextCookie == 0) ++gNextCookie;  // 0 is never a cookie
-        table.push_back({gNextCookie, std::this_thread::get_id(), clsid, factory});
+        auto& stack = table.byClass[key];
+        stack.push_back({next, factory});
+        try {
+            table.byCookie.emplace(next, key);
+        } catch (...) {
+            stack.pop_back();
+            if (stack.empty()) table.byClass.erase(key);
+            throw;
+        }
     } catch (...) {
         return E_OUTOFMEMORY;
     }
+    gNextCookie = next;
     factory->AddRef();
-    *cookie = gNextCookie;
+    *cookie = next;
     return S_OK;
 }
 
@@ -146,17 +180,22 @@ HRESULT RtRevokeClassObject(std::uint32_t cookie) {
     {
         std::lock_guard lock(gClassesLock);
         auto& table = classes();
-        for (auto it = table.begin(); it != table.end(); ++it) {
+        auto at = table.byCookie.find(cookie);
+        if (at == table.byCookie.end()) return S_FALSE;
+        auto cls = table.byClass.find(at->second);
+        auto& stack = cls->second;
+        for (auto it = stack.begin(); it != stack.end(); ++it) {
             if (it->cookie == cookie) {
                 factory = it->factory;
-                table.erase(it);
+                stack.erase(it);
                 break;
             }
         }
+        if (stack.empty()) table.byClass.erase(cls);
+        table.byCookie.erase(at);
     }
-    if (!factory) return S_FALSE;
-    factory->Release();
-    return S_OK;
+    if (factory) factory->Release();
+    return factory ? S_OK : S_FALSE;
 }
 
 HRESULT RtCreateInstance(const Guid& clsid, const Guid& iid, void** out) {
@@ -167,12 +206,9 @@ HRESULT RtCreateInstance(const Guid& clsid, const Guid& iid, void** out) {
         const auto apartment = std::this_thread::get_id();
         std::lock_guard lock(gClassesLock);
         auto& table = classes();
-        for (auto it = table.rbegin(); it != table.rend(); ++it) {
-            if (it->apartment == apartment && it->clsid == clsid) {
-                factory = it->factory;
-                factory->AddRef();
-                break;
-            }
+        if (auto it = table.byClass.find(ClassKey{apartment, clsid}); it != table.byClass.end()) {
+            factory = it->second.back().factory;
+            factory->AddRef();
         }
     }
     if (!factory) {

@@ -2,10 +2,10 @@
 // device, from the default device with a few values changed on either side
 // and a few commands answered with response codes of the input's choosing.
 //
-// The kernel's variables are computed, and the device's description taken,
-// once per kernel from the default device: an input changes values only, as
-// a device and a user do between two refreshes. Computing both anew for each
-// input took three quarters of its time.
+// The kernel's variables are computed, and the device's description and the
+// command numbers taken, once per kernel from the default device: an input
+// changes values only, as a device and a user do between two refreshes.
+// Computing them anew for each input took most of its time.
 #include <deque>
 #include <sstream>
 
@@ -30,6 +30,7 @@ struct Prepared {
     std::uint64_t generation = 0;  // of the kernel prepared
     std::vector<std::string> methods;
     device::Description description;
+    std::map<std::int16_t, std::string> commandNames;
 };
 
 const Prepared& prepare(fuzz::Loaded& k, const std::vector<std::pair<std::string, Var>>& defaults) {
@@ -42,6 +43,7 @@ const Prepared& prepare(fuzz::Loaded& k, const std::vector<std::pair<std::string
     for (const auto& [kind, name] : k.items)
         if (kind == kKindMethod) p.methods.push_back(name);
     p.description = ref::describeDevice(k.kernel);
+    p.commandNames = ref::commandNames(k.kernel);
     p.generation = k.generation;
     return p;
 }
@@ -86,6 +88,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::deque<std::string> answers;
     while (in.remaining_bytes() > 0 && answers.size() < 16) answers.push_back(in.ConsumeRandomLengthString(24));
     ref::DeviceLink link(kernel, dev, &transcript);
+    link.useCommandNames(prepared.commandNames);
     ref::ScriptedUser user(std::move(answers), abortAt);
     link.setUser(&user);  // the post-read actions after each reply ask it too
     ref::RunOptions options;

@@ -105,14 +105,18 @@ device::Description describeDevice(ReferenceKernel& kernel) {
     return d;
 }
 
-std::string DeviceLink::commandName(std::int16_t number) {
-    if (names_.empty()) {
-        for (const auto& ref : kernel_.commandList().items()) {
-            std::string name = keyOf(ref.get()).name;
-            json c = computed(kernel_, kKindCommand, name);
-            if (c.contains("number")) names_[static_cast<std::int16_t>(c["number"].get<int>())] = name;
-        }
+std::map<std::int16_t, std::string> commandNames(ReferenceKernel& kernel) {
+    std::map<std::int16_t, std::string> names;
+    for (const auto& ref : kernel.commandList().items()) {
+        std::string name = keyOf(ref.get()).name;
+        json c = computed(kernel, kKindCommand, name);
+        if (c.contains("number")) names[static_cast<std::int16_t>(c["number"].get<int>())] = name;
     }
+    return names;
+}
+
+std::string DeviceLink::commandName(std::int16_t number) {
+    if (names_.empty()) names_ = commandNames(kernel_);
     auto it = names_.find(number);
     if (it == names_.end())
         throw ComError{E_INVALIDARG, "Kernel.Send", "the description has no command " + std::to_string(number)};

@@ -25,6 +25,9 @@ device::CommandLayout commandLayout(ReferenceKernel& kernel, const std::string& 
 // parameters, all taken from the component's answers.
 device::Description describeDevice(ReferenceKernel& kernel);
 
+// Number to name of every registered command, as the component describes them.
+std::map<std::int16_t, std::string> commandNames(ReferenceKernel& kernel);
+
 class DeviceLink {
 public:
     DeviceLink(ReferenceKernel& kernel, device::Device& device, Transcript* transcript)
@@ -32,6 +35,10 @@ public:
 
     // The registered command of that number. Throws ComError when there is none.
     std::string commandName(std::int16_t number);
+    // Takes the names from `names` (of `commandNames`) in place of asking the
+    // component at the first send: a host that sends many times from one
+    // registration asks once.
+    void useCommandNames(std::map<std::int16_t, std::string> names) { names_ = std::move(names); }
     device::CommandLayout layout(std::int16_t number);
 
     // Sends one transaction with the layout of this moment and stores the

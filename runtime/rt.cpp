@@ -87,14 +87,14 @@ struct ClassKey {
     bool operator==(const ClassKey&) const = default;
 };
 
+// By class alone: a process has few apartments, and the key's comparison
+// tells them apart.
 struct ClassKeyHash {
     std::size_t operator()(const ClassKey& k) const noexcept {
         static_assert(sizeof(Guid) == 2 * sizeof(std::uint64_t));
         std::uint64_t words[2];
         std::memcpy(words, &k.clsid, sizeof words);
-        std::size_t h = std::hash<std::thread::id>()(k.apartment);
-        for (std::uint64_t w : words) h = (h ^ std::hash<std::uint64_t>()(w)) * 0x100000001b3ULL;
-        return h;
+        return static_cast<std::size_t>((words[0] * 0x9E3779B97F4A7C15ULL) ^ words[1]);
     }
 };
 
@@ -135,7 +135,13 @@ void RtSetErrorInfo(HRESULT code, Str source, Str description) {
     }
 }
 
-void RtClearErrorInfo() { tError = ErrorSlot{}; }
+// Made on every call into the kernel: keeps the texts' storage.
+void RtClearErrorInfo() {
+    tError.set = false;
+    tError.code = S_OK;
+    tError.source.clear();
+    tError.description.clear();
+}
 
 HRESULT RtTakeErrorInfo(ErrorDetail* out) {
     if (!out) return E_POINTER;

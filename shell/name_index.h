@@ -31,9 +31,19 @@ constexpr std::uint64_t loadBytes(const char* p, std::size_t n) {
     return v;
 }
 
-constexpr std::uint64_t mix(std::uint64_t h, std::uint64_t word) {
-    h = (h ^ word) * 0xff51afd7ed558ccdULL;
-    return h ^ (h >> 32);
+// Whether n bytes at a and b are equal, eight at a time and inline: a
+// lookup's one comparison should cost no call.
+inline bool sameBytes(const char* a, const char* b, std::size_t n) {
+    if (n < 8) return std::memcmp(a, b, n) == 0;
+    std::uint64_t x, y;
+    for (std::size_t k = 0; k + 8 < n; k += 8) {
+        std::memcpy(&x, a + k, 8);
+        std::memcpy(&y, b + k, 8);
+        if (x != y) return false;
+    }
+    std::memcpy(&x, a + n - 8, 8);
+    std::memcpy(&y, b + n - 8, 8);
+    return x == y;
 }
 
 }  // namespace detail
@@ -122,7 +132,7 @@ public:
         for (std::uint32_t at = h & mask_;; at = (at + 1) & mask_) {
             const NameSlot& s = slots_[at];
             if (s.data == nullptr) return -1;
-            if (s.hash == h && s.size == name.size() && std::memcmp(s.data, name.data(), name.size()) == 0)
+            if (s.hash == h && s.size == name.size() && detail::sameBytes(s.data, name.data(), name.size()))
                 return s.position;
         }
     }

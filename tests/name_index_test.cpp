@@ -65,6 +65,22 @@ TEST(NameIndex, EveryNameAtItsPositionAndNoNearMiss) {
     }
 }
 
+// The lookup's own comparison, where the hash cannot tell (a name's bytes
+// between the words hashed): equal for every length, unequal for any one
+// byte changed, wherever it is.
+TEST(NameIndex, ComparisonSeesEveryByte) {
+    const std::string text = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
+    for (std::size_t n = 0; n <= text.size(); ++n) {
+        const std::string a = text.substr(0, n);
+        EXPECT_TRUE(shell::detail::sameBytes(a.data(), text.data(), n)) << n;
+        for (std::size_t at = 0; at < n; ++at) {
+            std::string b = a;
+            b[at] = '_';
+            EXPECT_FALSE(shell::detail::sameBytes(a.data(), b.data(), n)) << n << " " << at;
+        }
+    }
+}
+
 TEST(NameIndex, TablesAnswerFromTheirOwnListOnly) {
     EXPECT_NE(shell::table(shell::Aspect::VarAttrs).find("tag"), nullptr);
     EXPECT_EQ(shell::table(shell::Aspect::VarAttrs).find("Tag"), nullptr);

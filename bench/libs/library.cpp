@@ -28,7 +28,8 @@ struct Entry {
     std::uint32_t values[7];
 };
 
-constexpr char kTexts[] = "texts of a table";
+// In both forms: the offsets point into it as the pointers do.
+[[gnu::used]] constexpr char kTexts[] = "texts of a table";
 
 constexpr std::array<Entry, ZEB_TABLE_ENTRIES> tables() {
     std::array<Entry, ZEB_TABLE_ENTRIES> out{};

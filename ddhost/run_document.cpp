@@ -19,7 +19,7 @@ json valueOf(const std::string& name, const Var& v) {
 }  // namespace
 
 std::string runDocument(const std::string& method, const std::string& language, const ref::RunResult& run,
-                        const std::map<std::string, Var>& before, const std::map<std::string, Var>& after) {
+                        const ref::ValueMap& before, const ref::ValueMap& after) {
     // Keys in the order a reader expects them.
     using ordered = nlohmann::ordered_json;
     ordered calls = ordered::array();

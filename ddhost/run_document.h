@@ -13,6 +13,6 @@ namespace zeb::ddhost {
 // The document as text. `before` and `after` are the kernel's values around
 // the run; values of the access codes are masked.
 std::string runDocument(const std::string& method, const std::string& language, const ref::RunResult& run,
-                        const std::map<std::string, Var>& before, const std::map<std::string, Var>& after);
+                        const ref::ValueMap& before, const ref::ValueMap& after);
 
 }  // namespace zeb::ddhost

@@ -33,11 +33,16 @@ struct Prepared {
     std::map<std::int16_t, std::string> commandNames;
 };
 
+void restore(ref::ReferenceKernel& kernel, const std::vector<std::pair<std::string, Var>>& defaults) {
+    kernel.values().clear();
+    for (const auto& [name, v] : defaults) kernel.values().set(name, v);
+    kernel.messages().clear();
+}
+
 const Prepared& prepare(fuzz::Loaded& k, const std::vector<std::pair<std::string, Var>>& defaults) {
     static Prepared p;
     if (p.generation == k.generation) return p;
-    k.kernel.values().clear();
-    for (const auto& [name, v] : defaults) k.kernel.values().set(name, v);
+    restore(k.kernel, defaults);
     k.kernel.loadVariables();
     p.methods.clear();
     for (const auto& [kind, name] : k.items)
@@ -59,12 +64,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string& method =
         prepared.methods[in.ConsumeIntegralInRange<std::size_t>(0, prepared.methods.size() - 1)];
 
-    kernel.values().clear();
     device::Image image;
-    for (const auto& [name, v] : defaults) {
-        kernel.values().set(name, v);
-        image[name] = v;
-    }
+    for (const auto& [name, v] : defaults) image[name] = v;
     for (int n = in.ConsumeIntegralInRange<int>(0, 4); n > 0; --n) {
         const auto& name = k.variables[in.ConsumeIntegralInRange<std::size_t>(0, k.variables.size() - 1)];
         if (in.ConsumeBool())
@@ -100,5 +101,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         (void)ref::runMethod(kernel, method, options);
     } catch (const ComError&) {
     }
+    // Leave the kernel as the next input expects it: the default values, no
+    // message. What an input leaves allocated then matches what the next one
+    // frees, so libFuzzer's leak check does not rerun every input.
+    restore(kernel, defaults);
     return 0;
 }

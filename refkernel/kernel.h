@@ -64,6 +64,7 @@ public:
     HRESULT ZEB_CALL Add(Str text) noexcept override;
     json toJson() const override { return texts_; }
     const std::vector<std::string>& texts() const { return texts_; }
+    void clear() { texts_.clear(); }
 
 private:
     std::vector<std::string> texts_;

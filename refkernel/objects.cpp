@@ -1,12 +1,12 @@
 #include "refkernel/objects.h"
 
+#include "refkernel/identity_table.h"
 #include "refkernel/object_impl.h"
 
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
-#include <unordered_map>
 
 namespace zeb::ref {
 
@@ -127,8 +127,9 @@ json valueJson(const Var& v) {
 // ---- base -----------------------------------------------------------------------
 
 std::string Base::tag() const {
-    if (!named_.empty()) return cls_ + "(" + named_ + ")";
-    return cls_ + "#" + std::to_string(serial_);
+    const std::string named = labelName();
+    if (!named.empty()) return cls_ + ("(" + named + ")");
+    return cls_ + ("#" + std::to_string(serial_));
 }
 
 namespace own {
@@ -140,11 +141,13 @@ struct Entry {
 };
 struct Table {
     std::mutex lock;
-    std::unordered_map<IUnknown*, Entry> entries;
+    IdentityTable<IUnknown*, Entry> entries;
 };
+// Never destroyed: a kernel kept in a static object releases its objects
+// after every static made later is gone.
 Table& table() {
-    static Table t;
-    return t;
+    static auto* t = new Table();
+    return *t;
 }
 // The identity of unk: what it answers for IUnknown (no reference kept).
 IUnknown* identityOf(IUnknown* unk) {
@@ -155,16 +158,12 @@ IUnknown* identityOf(IUnknown* unk) {
     p->Release();
     return p;
 }
-const Entry* lookup(Table& t, IUnknown* id) {
-    auto it = t.entries.find(id);
-    return it == t.entries.end() ? nullptr : &it->second;
-}
 }  // namespace
 
 void add(IUnknown* id, Base* base, const void* type, void* typed) {
     Table& t = table();
     std::lock_guard<std::mutex> g(t.lock);
-    t.entries[id] = Entry{base, type, typed};
+    t.entries.put(id, Entry{base, type, typed});
 }
 
 void remove(IUnknown* id) {
@@ -178,7 +177,7 @@ Base* find(IUnknown* unk) {
     if (!id) return nullptr;
     Table& t = table();
     std::lock_guard<std::mutex> g(t.lock);
-    const Entry* e = lookup(t, id);
+    const Entry* e = t.entries.find(id);
     return e ? e->base : nullptr;
 }
 
@@ -187,7 +186,7 @@ void* findTyped(IUnknown* unk, const void* type) {
     if (!id) return nullptr;
     Table& t = table();
     std::lock_guard<std::mutex> g(t.lock);
-    const Entry* e = lookup(t, id);
+    const Entry* e = t.entries.find(id);
     return e && e->type == type ? e->typed : nullptr;
 }
 }  // namespace own
@@ -222,7 +221,7 @@ json flagsJson(const FlagMap& flags) {
 HRESULT ItemRef::Init(Str name, std::int32_t kind) noexcept {
     return guarded([&] {
         init(std::string(view(name)), kind);
-        setLabelName(name_ + "," + std::to_string(kind_));
+        initialised_ = true;
     });
 }
 

@@ -78,9 +78,8 @@ struct Context {
 // The common part of all kernel objects.
 class Base {
 public:
-    explicit Base(Context* ctx, std::string cls) : ctx_(ctx), cls_(std::move(cls)) {
-        serial_ = ctx_ ? ++ctx_->serial : 0;
-    }
+    // cls: the class's name, a text that outlives every object.
+    explicit Base(Context* ctx, const char* cls) : ctx_(ctx), cls_(cls) { serial_ = ctx_ ? ++ctx_->serial : 0; }
     virtual ~Base();
     Context* context() const { return ctx_; }
     // The identity under which the kernel's own table knows this object.
@@ -91,10 +90,12 @@ public:
     virtual json toJson() const = 0;
 
 protected:
+    // What the tag shows in parentheses; empty for none.
+    virtual std::string labelName() const { return named_; }
     Context* ctx_;
 
 private:
-    std::string cls_;
+    const char* cls_;
     std::string named_;
     std::uint64_t serial_ = 0;
     IUnknown* identity_ = nullptr;
@@ -137,9 +138,16 @@ public:
     std::int32_t kind() const { return kind_; }
     json toJson() const override;
 
+protected:
+    // Made when a tag is asked for: most references never show one.
+    std::string labelName() const override {
+        return initialised_ ? name_ + "," + std::to_string(kind_) : Base::labelName();
+    }
+
 private:
     std::string name_;
     std::int32_t kind_ = -1;
+    bool initialised_ = false;  // by Init
 };
 
 // Name and kind of a reference, whoever made it.

@@ -200,8 +200,9 @@ HRESULT RtRevokeClassObject(std::uint32_t cookie) {
         if (stack.empty()) table.byClass.erase(cls);
         table.byCookie.erase(at);
     }
-    if (factory) factory->Release();
-    return factory ? S_OK : S_FALSE;
+    if (!factory) return S_FALSE;
+    factory->Release();
+    return S_OK;
 }
 
 HRESULT RtCreateInstance(const Guid& clsid, const Guid& iid, void** out) {

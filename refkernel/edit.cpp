@@ -24,6 +24,17 @@ std::vector<std::string> methodsOf(const json& attrs, const char* list) {
     return out;
 }
 
+// Read after every value a reply stores: taken from the computed object
+// itself, without the whole variable in its exported form, when the list is
+// the kernel's own.
+std::vector<std::string> postReadActionsOf(ReferenceKernel& kernel, const std::string& variable) {
+    Outcome o = kernel.computeAttrs(kKindVariable, variable);
+    if (failed(o.hr)) throw o.error;
+    if (const Variable* v = ownAs<Variable>(o.object.get()))
+        if (auto names = v->postReadActions()) return std::move(*names);
+    return methodsOf(jsonOf(o.object.get()), "post_read_actions");
+}
+
 // What a person sees of a variable: unit text, rows and validity.
 struct View {
     std::string unit;
@@ -119,8 +130,7 @@ void runPostReadActions(ReferenceKernel& kernel, DeviceLink& link, const std::st
     options.transcript = link.transcript();
     options.language = link.language();
     options.actionVariable = variable;
-    runAll(kernel, methodsOf(attributes(kernel, variable), "post_read_actions"), options,
-           ("post-read actions of " + variable).c_str());
+    runAll(kernel, postReadActionsOf(kernel, variable), options, ("post-read actions of " + variable).c_str());
 }
 
 bool transferVariable(ReferenceKernel& kernel, DeviceLink& link, const std::string& variable, bool write) {

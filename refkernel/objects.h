@@ -388,6 +388,10 @@ public:
     void setValid(bool v) { validInitial_ = v; }
     TypeSpec* typeSpec() const;
     bool validNow() const { return valid_.value_or(validInitial_); }
+    // The names in the post-read action list, in order (none when it was not
+    // written); nothing when the list or a reference in it is not the
+    // kernel's own or is missing.
+    std::optional<std::vector<std::string>> postReadActions() const;
 
 private:
     bool validInitial_ = true;

@@ -225,6 +225,18 @@ ZEB_SET_OBJ(Variable, putref_PreEditActions, IDDItemRefList, preEdit_)
 ZEB_SET_OBJ(Variable, putref_PostEditActions, IDDItemRefList, postEdit_)
 ZEB_SET_OBJ(Variable, putref_PostReadActions, IDDItemRefList, postRead_)
 ZEB_SET_OBJ(Variable, putref_PostWriteActions, IDDItemRefList, postWrite_)
+std::optional<std::vector<std::string>> Variable::postReadActions() const {
+    std::vector<std::string> names;
+    if (!postRead_ || !*postRead_) return names;
+    const ItemRefList* list = ownAs<ItemRefList>(postRead_->get());
+    if (!list) return std::nullopt;
+    for (const auto& r : list->items()) {
+        const ItemRef* ref = ownAs<ItemRef>(r.get());
+        if (!ref) return std::nullopt;
+        names.push_back(ref->name());
+    }
+    return names;
+}
 HRESULT Variable::get_TypeSpec(IDDTypeSpec** out) noexcept { return giveOut(type_, out); }
 HRESULT Variable::putref_TypeSpec(IDDTypeSpec* type) noexcept {
     return guarded([&] {

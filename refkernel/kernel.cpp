@@ -264,7 +264,6 @@ Ptr<IUnknown> ReferenceKernel::freshObject(std::int32_t kind, const std::string&
     auto named = [&](auto p) {
         auto ref = make<ItemRef>(&ctx_);
         ref->init(name, kind);
-        ref->setLabelName(name + "," + std::to_string(kind));
         p->setRef(ref.get());
         obj = Ptr<IUnknown>(p->primary());
     };

@@ -161,7 +161,6 @@ HRESULT MethodContext::AddAbortMethod(Str methodName, Bool16* ok) noexcept {
             throw ComError{ZEB_E_NOTFOUND, "Kernel.AddAbortMethod", "no method named " + name};
         auto ref = make<ItemRef>(context());
         ref->init(name, kKindMethod);
-        ref->setLabelName(name + "," + std::to_string(kKindMethod));
         abortMethods_->append(ref.get());
         if (ok) *ok = kTrue;
         say("AddAbortMethod(" + quote(name) + ")");

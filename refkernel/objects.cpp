@@ -219,10 +219,7 @@ json flagsJson(const FlagMap& flags) {
 // ---- references --------------------------------------------------------------
 
 HRESULT ItemRef::Init(Str name, std::int32_t kind) noexcept {
-    return guarded([&] {
-        init(std::string(view(name)), kind);
-        initialised_ = true;
-    });
+    return guarded([&] { init(std::string(view(name)), kind); });
 }
 
 HRESULT ItemRef::get_Name(BStr* out) noexcept { return giveText(name_, out); }

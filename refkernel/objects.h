@@ -133,6 +133,7 @@ public:
     void init(std::string name, std::int32_t kind) {
         name_ = std::move(name);
         kind_ = kind;
+        initialised_ = true;
     }
     const std::string& name() const { return name_; }
     std::int32_t kind() const { return kind_; }
@@ -147,7 +148,7 @@ protected:
 private:
     std::string name_;
     std::int32_t kind_ = -1;
-    bool initialised_ = false;  // by Init
+    bool initialised_ = false;  // by init
 };
 
 // Name and kind of a reference, whoever made it.

@@ -6,10 +6,15 @@ namespace zeb::ref {
 
 namespace {
 
-json attributes(ReferenceKernel& kernel, const std::string& variable) {
+// The variable as the component computes it now; a failed request throws.
+Ptr<IUnknown> computedVariable(ReferenceKernel& kernel, const std::string& variable) {
     Outcome o = kernel.computeAttrs(kKindVariable, variable);
     if (failed(o.hr)) throw o.error;
-    return jsonOf(o.object.get());
+    return std::move(o.object);
+}
+
+json attributes(ReferenceKernel& kernel, const std::string& variable) {
+    return jsonOf(computedVariable(kernel, variable).get());
 }
 
 bool validNow(ReferenceKernel& kernel, const std::string& variable) {
@@ -28,11 +33,10 @@ std::vector<std::string> methodsOf(const json& attrs, const char* list) {
 // itself, without the whole variable in its exported form, when the list is
 // the kernel's own.
 std::vector<std::string> postReadActionsOf(ReferenceKernel& kernel, const std::string& variable) {
-    Outcome o = kernel.computeAttrs(kKindVariable, variable);
-    if (failed(o.hr)) throw o.error;
-    if (const Variable* v = ownAs<Variable>(o.object.get()))
+    Ptr<IUnknown> object = computedVariable(kernel, variable);
+    if (const Variable* v = ownAs<Variable>(object.get()))
         if (auto names = v->postReadActions()) return std::move(*names);
-    return methodsOf(jsonOf(o.object.get()), "post_read_actions");
+    return methodsOf(jsonOf(object.get()), "post_read_actions");
 }
 
 // What a person sees of a variable: unit text, rows and validity.

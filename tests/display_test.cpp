@@ -157,8 +157,9 @@ TEST(DisplayVariables, WritabilityAndValidityByAccessState) {
 
 TEST(DisplayVariables, AssignmentSwitchesComeInPairsForTheAdministrator) {
     std::vector<std::string> names;
-    for (const vars::VariableDef& v : vars::measuredVariables()) {
-        std::string n = v.name;
+    const vars::BlockView measured = vars::measuredVariables();
+    for (const vars::PackedVariable& v : measured.rows) {
+        std::string n = measured.text(v.name);
         if (n.size() > 9 && n.ends_with("CYCASSIGN")) names.push_back(n);
     }
     ASSERT_EQ(names.size(), 9u);

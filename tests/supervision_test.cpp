@@ -49,7 +49,7 @@ std::vector<const char*> blockNames() {
     std::vector<const char*> out;
     for (auto block :
          {vars::supervisionVariables(), vars::processVariables(), vars::versionVariables(), vars::hartCommVariables()})
-        for (const vars::VariableDef& v : block) out.push_back(v.name);
+        for (const vars::PackedVariable& v : block.rows) out.push_back(block.text(v.name));
     return out;
 }
 

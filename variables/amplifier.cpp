@@ -139,6 +139,6 @@ constexpr VariableDef kAmplifier[] = {
 
 }  // namespace
 
-std::span<const VariableDef> amplifierVariables() { return kAmplifier; }
+ZEB_VARIABLE_BLOCK(amplifierVariables, kAmplifier)
 
 }  // namespace zeb::vars

@@ -220,6 +220,6 @@ constexpr VariableDef kAuxiliary[] = {
 
 }  // namespace
 
-std::span<const VariableDef> auxiliaryVariables() { return kAuxiliary; }
+ZEB_VARIABLE_BLOCK(auxiliaryVariables, kAuxiliary)
 
 }  // namespace zeb::vars

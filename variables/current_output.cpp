@@ -128,6 +128,6 @@ constexpr VariableDef kCurrentOutput[] = {
 
 }  // namespace
 
-std::span<const VariableDef> currentOutputVariables() { return kCurrentOutput; }
+ZEB_VARIABLE_BLOCK(currentOutputVariables, kCurrentOutput)
 
 }  // namespace zeb::vars

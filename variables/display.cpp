@@ -156,6 +156,6 @@ constexpr VariableDef kDisplay[] = {
 
 }  // namespace
 
-std::span<const VariableDef> displayVariables() { return kDisplay; }
+ZEB_VARIABLE_BLOCK(displayVariables, kDisplay)
 
 }  // namespace zeb::vars

@@ -2,6 +2,7 @@
 // order the handler shapes fix, and the lookup of rows by name.
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 
 #include "kernel/calls.h"
 #include "shell/flags.h"
@@ -22,7 +23,7 @@ constexpr std::int32_t kRead = 1;
 
 // A whole number goes to the kernel as a 16-bit integer when it fits, else as
 // a 32-bit one; a real as a double.
-Var numberVar(const Num& n) {
+Var numberVar(const PackedNum& n) {
     if (n.kind == Num::Real) return Var::r8(n.value);
     auto v = static_cast<std::int32_t>(n.value);
     if (v >= INT16_MIN && v <= INT16_MAX) return Var::i2(static_cast<std::int16_t>(v));
@@ -31,28 +32,29 @@ Var numberVar(const Num& n) {
 
 class Writer {
 public:
-    Writer(const shell::Call& call, const VariableDef& def)
+    Writer(const shell::Call& call, const BlockView& block, const PackedVariable& def)
         : call_(call),
+          b_(block),
           def_(def),
           reader_(call.kernel),
           obj_(Ptr<IUnknown>(call.obj).as<IDDVariable>()),
-          rule_(validityRule(def.name)) {}
+          rule_(validityRule(b_.text(def.name))) {}
 
     void run() {
         if (def_.style == Style::Device) {
             ck(obj_->put_Valid(kTrue));
             validity();
             classes();
-            text(&IDDVariable::put_Label, def_.label);
-            text(&IDDVariable::put_Help, def_.help);
+            text(&IDDVariable::put_Label, b_.text(def_.label));
+            text(&IDDVariable::put_Help, b_.text(def_.help));
             if (def_.actions_after_label) actions();
             handling();
             unit();
             if (!def_.actions_after_label) actions();
             type();
         } else {
-            text(&IDDVariable::put_Help, def_.help);
-            text(&IDDVariable::put_Label, def_.label);
+            text(&IDDVariable::put_Help, b_.text(def_.help));
+            text(&IDDVariable::put_Label, b_.text(def_.label));
             handling();
             classes();
             unit();
@@ -71,11 +73,11 @@ private:
     }
 
     void classes() {
-        if (def_.classes.size() == 0) return;
+        if (def_.classes.count == 0) return;
         Ptr<IDDVarClassFlags> flags;
         ck(obj_->get_Classes(flags.put()));
         shell::ClearClassFlags(call_.kernel, call_.model, flags.get());
-        for (ClassFlag f : def_.classes) ck(flags->put_Flag(f, kTrue));
+        for (std::int32_t f : b_.of(b_.ints, def_.classes)) ck(flags->put_Flag(f, kTrue));
     }
 
     void handling() {
@@ -89,13 +91,13 @@ private:
                 ck(obj_->put_Handling(kWrite, kTrue));
                 break;
             case Handling::ReadWrite: {
-                bool write = !def_.writable || def_.writable(reader_);
+                bool write = def_.writable == kNoFunction || b_.conds[def_.writable](reader_);
                 ck(obj_->put_Handling(kRead, kTrue));
                 if (write) ck(obj_->put_Handling(kWrite, kTrue));
                 break;
             }
             case Handling::ByRule: {
-                HandlingFlags f = def_.handling_rule(reader_);
+                HandlingFlags f = b_.handlers[def_.handling_rule](reader_);
                 if (f.read) ck(obj_->put_Handling(kRead, kTrue));
                 if (f.write) ck(obj_->put_Handling(kWrite, kTrue));
                 break;
@@ -106,40 +108,42 @@ private:
     }
 
     void unit() {
-        const UnitDef& u = def_.unit;
-        if (u.constant) {
-            ck(obj_->put_UnitText(str(u.constant)));
+        if (def_.unit_constant != kNoText) {
+            ck(obj_->put_UnitText(str(b_.text(def_.unit_constant))));
             return;
         }
-        if (!u.table && !u.rule) return;
+        if (def_.unit_table < 0 && def_.unit_rule < 0) return;
         ck(obj_->put_UnitText(str("")));
-        const UnitTable* table = u.rule ? select(*u.rule) : u.table;
-        if (!table) return;
-        Var code = reader_.value(table->variable);
-        for (const UnitCode& c : table->codes) {
+        const int at =
+            def_.unit_rule >= 0 ? select(b_.rules[static_cast<std::size_t>(def_.unit_rule)]) : def_.unit_table;
+        if (at < 0) return;
+        const PackedUnitTable& table = b_.tables[static_cast<std::size_t>(at)];
+        Var code = reader_.value(b_.text(table.variable));
+        for (const PackedUnitCode& c : b_.of(b_.codes, table.codes)) {
             if (equal(code, Var::i2(c.code)) == Tri::True) {
-                ck(obj_->put_UnitText(str(c.text)));
+                ck(obj_->put_UnitText(str(b_.text(c.text))));
                 return;
             }
         }
     }
 
-    // The table that a unit rule picks now, or nothing.
-    const UnitTable* select(const UnitRule& rule) {
-        if (rule.gate && !holds(reader_.eq(rule.gate, rule.gate_value))) return nullptr;
-        Var selector = reader_.value(rule.selector);
-        for (const UnitCase& c : rule.cases) {
+    // The table that a unit rule picks now, or -1.
+    int select(const PackedUnitRule& rule) {
+        if (rule.gate != kNoText && !holds(reader_.eq(b_.text(rule.gate), rule.gate_value))) return -1;
+        Var selector = reader_.value(b_.text(rule.selector));
+        for (const PackedUnitCase& c : b_.of(b_.cases, rule.cases)) {
             if (equal(selector, Var::i2(c.value)) != Tri::True) continue;
-            if (!c.table) ck(obj_->put_UnitText(str("")));
+            if (c.table < 0) ck(obj_->put_UnitText(str("")));
             return c.table;
         }
-        return nullptr;
+        return -1;
     }
 
     void actions() {
-        for (const ActionList& list : def_.actions) {
+        for (const PackedAction& list : b_.of(b_.actions, def_.actions)) {
             Ptr<IDDItemRefList> refs = create<IDDItemRefList>();
-            for (const char* method : list.methods) addAt(refs.get(), makeRef(method, kKindMethod).get(), 1);
+            for (TextAt method : b_.of(b_.texts, list.methods))
+                addAt(refs.get(), makeRef(b_.text(method), kKindMethod).get(), 1);
             switch (list.kind) {
                 case ActionKind::PreEdit:
                     ck(obj_->putref_PreEditActions(refs.get()));
@@ -164,7 +168,7 @@ private:
     }
 
     void type() {
-        const TypeDef& t = def_.type;
+        const PackedType& t = def_.type;
         switch (t.code) {
             case kFloat:
             case kInteger: {
@@ -216,13 +220,13 @@ private:
     // Scaling, the "%G" defaults, the arithmetic option, then the variable's
     // own formats and range; a second scaling comes last.
     void arithmetic(IDDTypeSpec* ts) {
-        const TypeDef& t = def_.type;
+        const PackedType& t = def_.type;
         ck(ts->put_ScalingFactor(Var::i2(1).raw()));
         ck(ts->put_DisplayFormat(str("%G")));
         ck(ts->put_EditFormat(str("%G")));
         ck(ts->put_ArithmeticOption(0));
-        if (t.display) ck(ts->put_DisplayFormat(str(t.display)));
-        if (t.edit) ck(ts->put_EditFormat(str(t.edit)));
+        if (t.display != kNoText) ck(ts->put_DisplayFormat(str(b_.text(t.display))));
+        if (t.edit != kNoText) ck(ts->put_EditFormat(str(b_.text(t.edit))));
         if (t.min.kind != Num::None) ck(ts->put_MinValue(0, bound(t.min).raw()));
         if (t.max.kind != Num::None) ck(ts->put_MaxValue(0, bound(t.max).raw()));
         if (t.second_scaling != 0) ck(ts->put_ScalingFactor(Var::r8(t.second_scaling).raw()));
@@ -230,7 +234,9 @@ private:
 
     // A range bound; a scaled one reads its variable now (empty counts as 0;
     // a value that is no number gives a null bound).
-    Var bound(const Num& n) { return n.kind == Num::Scaled ? reader_.times(n.variable, n.value) : numberVar(n); }
+    Var bound(const PackedNum& n) {
+        return n.kind == Num::Scaled ? reader_.times(b_.text(n.variable), n.value) : numberVar(n);
+    }
 
     // The description of a code-table variable's row, as the kernel holds it now.
     Text tableRow(const char* table, std::int32_t value) {
@@ -259,17 +265,17 @@ private:
     }
 
     void rows(IDDTypeSpec* ts) {
-        const TypeDef& t = def_.type;
+        const PackedType& t = def_.type;
         bool offered = true;
-        for (const EnumRow& r : t.rows) {
-            if (!r.with_previous) offered = !r.when || r.when(reader_);
-            if (offered) addRow(ts, r.value, r.description, r.help ? r.help : "");
+        for (const PackedEnumRow& r : b_.of(b_.enums, t.rows)) {
+            if (!r.with_previous) offered = r.when == kNoFunction || b_.conds[r.when](reader_);
+            if (offered) addRow(ts, r.value, b_.text(r.description), r.help != kNoText ? b_.text(r.help) : "");
         }
-        for (const UnitCode& c : t.unit_rows) addRow(ts, c.code, c.text, "");
-        for (std::int32_t value : t.copy_values) {
+        for (const PackedUnitCode& c : b_.of(b_.codes, t.unit_rows)) addRow(ts, c.code, b_.text(c.text), "");
+        for (std::int32_t value : b_.of(b_.ints, t.copy_values)) {
             Ptr<IDDEnumValue> row = create<IDDEnumValue>();
             ck(row->put_Value(value));
-            Text d = tableRow(t.copy_from, value);
+            Text d = tableRow(b_.text(t.copy_from), value);
             ck(row->put_Description(str(d.view())));
             ck(row->put_Help(str("")));
             ck(ts->AddEnumValue(value, row.get()));
@@ -277,11 +283,11 @@ private:
     }
 
     void bitRows(IDDTypeSpec* ts) {
-        const TypeDef& t = def_.type;
-        for (const BitRow& b : t.bit_rows) {
+        const PackedType& t = def_.type;
+        for (const PackedBitRow& b : b_.of(b_.bits, t.bit_rows)) {
             Ptr<IDDBitEnumValue> row = create<IDDBitEnumValue>();
             ck(row->put_Mask(b.mask));
-            ck(row->put_Description(str(b.description)));
+            ck(row->put_Description(str(b_.text(b.description))));
             ck(row->put_Help(str("")));
             ck(row->putref_Action(nullptr));
             ck(row->putref_Classes(nullptr));
@@ -289,11 +295,11 @@ private:
             Ptr<IDDStatusClassSet> set;
             ck(row->get_StatusClasses(set.put()));
             ck(set->putref_OutputClasses(create<IDDOutputClassList>().get()));
-            for (std::int32_t flag : b.status) {
+            for (std::int32_t flag : b_.of(b_.ints, b.status)) {
                 ck(row->get_StatusClasses(set.put()));
                 ck(set->put_Flag(flag, kTrue));
             }
-            for (const OutputClassDef& o : b.outputs) {
+            for (const OutputClassDef& o : b_.of(b_.outputs, b.outputs)) {
                 Ptr<IDDOutputClass> oc = create<IDDOutputClass>();
                 ck(oc->put_Kind(o.kind));
                 ck(oc->put_Flag(0, o.flag0 ? kTrue : kFalse));
@@ -305,10 +311,10 @@ private:
             }
             ck(ts->AddBitEnumValue(b.mask, row.get()));
         }
-        for (std::int32_t value : t.copy_bit_values) {
+        for (std::int32_t value : b_.of(b_.ints, t.copy_bit_values)) {
             Ptr<IDDBitEnumValue> row = create<IDDBitEnumValue>();
             ck(row->put_Mask(value));
-            Text d = tableRow(t.copy_bits_from, value);
+            Text d = tableRow(b_.text(t.copy_bits_from), value);
             ck(row->put_Description(str(d.view())));
             ck(row->put_Help(str("")));
             ck(row->putref_Action(nullptr));
@@ -321,11 +327,11 @@ private:
     // Index variables: the indexed array's view, then a fresh value list with
     // the Index of every element, in the kernel's order.
     void index() {
-        const TypeDef& t = def_.type;
+        const PackedType& t = def_.type;
         Ptr<IDDTypeSpec> ts = kernelType();
         ck(ts->put_TypeCode(kIndex));
         ck(ts->put_Size(2));
-        Ptr<IDDItem> item = resolveArrayItem(call_.kernel, t.indexed_array);
+        Ptr<IDDItem> item = resolveArrayItem(call_.kernel, b_.text(t.indexed_array));
         ck(ts->putref_IndexedArray(asArray(item.get()).get()));
         ck(ts->putref_IndexValues(create<IDDValueList>().get()));
         Ptr<IDDItemArray> array;
@@ -347,24 +353,30 @@ private:
     }
 
     const shell::Call& call_;
-    const VariableDef& def_;
+    const BlockView& b_;
+    const PackedVariable& def_;
     Reader reader_;
     Ptr<IDDVariable> obj_;
     const Cond* rule_;
 };
 
-void computeAttrs(const shell::Call& call, const void* def) { writeAttrs(call, *static_cast<const VariableDef*>(def)); }
+void computeAttrs(const shell::Call& call, const void* def) {
+    const auto& [block, row] = *static_cast<const std::pair<const BlockView*, const PackedVariable*>*>(def);
+    Writer(call, *block, *row).run();
+}
 
 void computeValidity(const shell::Call& call, const void* rule) {
     Reader reader(call.kernel);
     applyRule(Ptr<IUnknown>(call.obj).as<IDDVariable>().get(), *static_cast<const Cond*>(rule), reader);
 }
 
-const std::unordered_map<std::string_view, const VariableDef*>& byName() {
+// Each variable's block and packed row, by name.
+using Found = std::pair<const BlockView*, const PackedVariable*>;
+const std::unordered_map<std::string_view, Found>& byName() {
     static const auto map = [] {
-        std::unordered_map<std::string_view, const VariableDef*> m;
-        for (auto block : allBlocks())
-            for (const VariableDef& d : block) m.emplace(d.name, &d);
+        std::unordered_map<std::string_view, Found> m;
+        for (const BlockView& block : allBlocks())
+            for (const PackedVariable& d : block.rows) m.emplace(block.text(d.name), Found{&block, &d});
         return m;
     }();
     return map;
@@ -380,16 +392,15 @@ void applyRule(IDDVariable* obj, Cond rule, Reader& reader) {
     ck(obj->put_Valid(ok ? kTrue : kFalse));
 }
 
-void writeAttrs(const shell::Call& call, const VariableDef& def) { Writer(call, def).run(); }
-
-const VariableDef* findVariable(std::string_view name) {
-    auto it = byName().find(name);
-    return it == byName().end() ? nullptr : it->second;
+void writeAttrs(const shell::Call& call, const VariableDef& def) {
+    const packing::Builder packed = packing::build({&def, 1});
+    const BlockView block = packed.view();
+    Writer(call, block, block.rows[0]).run();
 }
 
 shell::Entry attrsEntry(std::string_view name) {
-    const VariableDef* d = findVariable(name);
-    return d ? shell::Entry{computeAttrs, d} : shell::Entry{};
+    auto it = byName().find(name);
+    return it == byName().end() ? shell::Entry{} : shell::Entry{computeAttrs, &it->second};
 }
 
 shell::Entry validityEntry(std::string_view name) {

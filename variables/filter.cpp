@@ -69,6 +69,6 @@ constexpr VariableDef kFilter[] = {
 
 }  // namespace
 
-std::span<const VariableDef> filterVariables() { return kFilter; }
+ZEB_VARIABLE_BLOCK(filterVariables, kFilter)
 
 }  // namespace zeb::vars

@@ -34,6 +34,6 @@ constexpr VariableDef kHartComm[] = {
 
 }  // namespace
 
-std::span<const VariableDef> hartCommVariables() { return kHartComm; }
+ZEB_VARIABLE_BLOCK(hartCommVariables, kHartComm)
 
 }  // namespace zeb::vars

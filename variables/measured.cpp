@@ -109,6 +109,6 @@ constexpr VariableDef kMeasured[] = {
 
 }  // namespace
 
-std::span<const VariableDef> measuredVariables() { return kMeasured; }
+ZEB_VARIABLE_BLOCK(measuredVariables, kMeasured)
 
 }  // namespace zeb::vars

@@ -1,5 +1,6 @@
 // The shape of a variable's description: one constant row per variable, read
-// by one engine (engine.cpp). Rows live in one source per function block.
+// by one engine (engine.cpp). Rows live in one source per function block,
+// which packs them at compile time (packed.h): the engine reads the packed form.
 //
 // Texts are multilingual texts, stored byte for byte as the kernel receives
 // them. A null pointer means "not set": the engine makes no call for it.
@@ -195,12 +196,5 @@ struct VariableDef {
     // including those of variables whose attributes follow later, is in one
     // table (validity.h), read by both the attribute and the validity request.
 };
-
-// The tables of each function block, and the lookup over all of them.
-struct Block {
-    const VariableDef* begin;
-    const VariableDef* end;
-};
-const VariableDef* findVariable(std::string_view name);
 
 }  // namespace zeb::vars

@@ -159,6 +159,6 @@ constexpr VariableDef kProcess[] = {
 
 }  // namespace
 
-std::span<const VariableDef> processVariables() { return kProcess; }
+ZEB_VARIABLE_BLOCK(processVariables, kProcess)
 
 }  // namespace zeb::vars

@@ -183,6 +183,6 @@ constexpr VariableDef kPulseFreqOutput[] = {
 
 }  // namespace
 
-std::span<const VariableDef> pulseFreqOutputVariables() { return kPulseFreqOutput; }
+ZEB_VARIABLE_BLOCK(pulseFreqOutputVariables, kPulseFreqOutput)
 
 }  // namespace zeb::vars

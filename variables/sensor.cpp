@@ -254,6 +254,6 @@ constexpr VariableDef kSensor[] = {
 
 }  // namespace
 
-std::span<const VariableDef> sensorVariables() { return kSensor; }
+ZEB_VARIABLE_BLOCK(sensorVariables, kSensor)
 
 }  // namespace zeb::vars

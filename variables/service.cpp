@@ -113,6 +113,6 @@ constexpr VariableDef kService[] = {
 
 }  // namespace
 
-std::span<const VariableDef> serviceVariables() { return kService; }
+ZEB_VARIABLE_BLOCK(serviceVariables, kService)
 
 }  // namespace zeb::vars

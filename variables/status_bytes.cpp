@@ -494,6 +494,6 @@ constexpr VariableDef kStatusBytes[] = {
 
 }  // namespace
 
-std::span<const VariableDef> statusByteVariables() { return kStatusBytes; }
+ZEB_VARIABLE_BLOCK(statusByteVariables, kStatusBytes)
 
 }  // namespace zeb::vars

@@ -58,6 +58,6 @@ constexpr VariableDef kStatusInput[] = {
 
 }  // namespace
 
-std::span<const VariableDef> statusInputVariables() { return kStatusInput; }
+ZEB_VARIABLE_BLOCK(statusInputVariables, kStatusInput)
 
 }  // namespace zeb::vars

@@ -98,6 +98,6 @@ constexpr VariableDef kStatusOutput[] = {
 
 }  // namespace
 
-std::span<const VariableDef> statusOutputVariables() { return kStatusOutput; }
+ZEB_VARIABLE_BLOCK(statusOutputVariables, kStatusOutput)
 
 }  // namespace zeb::vars

@@ -234,6 +234,6 @@ constexpr VariableDef kSupervision[] = {
 
 }  // namespace
 
-std::span<const VariableDef> supervisionVariables() { return kSupervision; }
+ZEB_VARIABLE_BLOCK(supervisionVariables, kSupervision)
 
 }  // namespace zeb::vars

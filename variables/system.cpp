@@ -54,6 +54,6 @@ constexpr VariableDef kSystem[] = {
 
 }  // namespace
 
-std::span<const VariableDef> systemVariables() { return kSystem; }
+ZEB_VARIABLE_BLOCK(systemVariables, kSystem)
 
 }  // namespace zeb::vars

@@ -104,6 +104,6 @@ constexpr VariableDef kTotalizer[] = {
 
 }  // namespace
 
-std::span<const VariableDef> totalizerVariables() { return kTotalizer; }
+ZEB_VARIABLE_BLOCK(totalizerVariables, kTotalizer)
 
 }  // namespace zeb::vars

@@ -423,6 +423,6 @@ constexpr VariableDef kUniversal[] = {
 
 }  // namespace
 
-std::span<const VariableDef> universalVariables() { return kUniversal; }
+ZEB_VARIABLE_BLOCK(universalVariables, kUniversal)
 
 }  // namespace zeb::vars

@@ -1,5 +1,8 @@
 #include "variables/validity.h"
 
+#include <array>
+#include <cstdint>
+#include <iterator>
 #include <unordered_map>
 
 #include "variables/conditions.h"
@@ -12,7 +15,7 @@ namespace {
 
 // Each condition is written above its group; "G ⇒ C" tests G first and
 // reads nothing of C when G fails.
-constexpr RuleGroup kRules[] = {
+constexpr RuleRow kRules[] = {
     // no rule
     {nullptr,
      {"company_identification_code", "write_protect_code", "flag_assignment", "physical_signaling_codes",
@@ -226,16 +229,73 @@ constexpr RuleGroup kRules[] = {
      {"CURROUTPMEASURINGMODE"}},
 };
 
+// The table packed: every variable's name in one pool, each group a range of
+// those names; the rules, one per group, are the table's only pointers.
+struct PackedGroup {
+    std::uint16_t first;  // of names
+    std::uint16_t count;
+};
+struct Sizes {
+    std::size_t pool, names;
+};
+constexpr Sizes measure() {
+    Sizes s{0, 0};
+    for (const RuleRow& g : kRules)
+        for (std::string_view v : g.variables) s.pool += v.size() + 1, ++s.names;
+    return s;
+}
+constexpr Sizes kSizes = measure();
+constexpr std::size_t kGroups = std::size(kRules);
+struct Packed {
+    std::array<char, kSizes.pool> pool{};
+    std::array<std::uint32_t, kSizes.names> names{};
+    std::array<PackedGroup, kGroups> groups{};
+};
+constexpr Packed pack() {
+    Packed p;
+    std::size_t at = 0, n = 0;
+    for (std::size_t g = 0; g < kGroups; ++g) {
+        p.groups[g] = {static_cast<std::uint16_t>(n), static_cast<std::uint16_t>(kRules[g].variables.size())};
+        for (std::string_view v : kRules[g].variables) {
+            p.names[n++] = static_cast<std::uint32_t>(at);
+            for (char c : v) p.pool[at++] = c;
+            p.pool[at++] = '\0';
+        }
+    }
+    return p;
+}
+constexpr Packed kPacked = pack();
+constexpr std::array<Cond, kGroups> rules() {
+    std::array<Cond, kGroups> r{};
+    for (std::size_t g = 0; g < kGroups; ++g) r[g] = kRules[g].rule;
+    return r;
+}
+constexpr std::array<Cond, kGroups> kRuleOf = rules();
+
+const char* nameAt(std::size_t n) { return kPacked.pool.data() + kPacked.names[n]; }
+
 }  // namespace
 
-std::span<const RuleGroup> validityRules() { return kRules; }
+const std::vector<RuleGroup>& validityRules() {
+    static const auto groups = [] {
+        std::vector<RuleGroup> out;
+        for (std::size_t g = 0; g < kGroups; ++g) {
+            RuleGroup& group = out.emplace_back(RuleGroup{kRuleOf[g], {}});
+            for (std::size_t i = 0; i < kPacked.groups[g].count; ++i)
+                group.variables.push_back(nameAt(kPacked.groups[g].first + i));
+        }
+        return out;
+    }();
+    return groups;
+}
 
 const Cond* validityRule(std::string_view name) {
     static const auto map = [] {
         std::unordered_map<std::string_view, const Cond*> m;
-        for (const RuleGroup& g : kRules)
-            if (g.rule)
-                for (const char* v : g.variables) m.emplace(v, &g.rule);
+        for (std::size_t g = 0; g < kGroups; ++g)
+            if (kRuleOf[g])
+                for (std::size_t i = 0; i < kPacked.groups[g].count; ++i)
+                    m.emplace(nameAt(kPacked.groups[g].first + i), &kRuleOf[g]);
         return m;
     }();
     auto it = map.find(name);

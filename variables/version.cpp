@@ -153,6 +153,6 @@ constexpr VariableDef kVersion[] = {
 
 }  // namespace
 
-std::span<const VariableDef> versionVariables() { return kVersion; }
+ZEB_VARIABLE_BLOCK(versionVariables, kVersion)
 
 }  // namespace zeb::vars

@@ -1,0 +1,364 @@
+// The packed form of the variable rows: what reaches the library. The rows are
+// written as VariableDef (model.h), readable, with their texts in place; a
+// constant evaluation packs a block's rows into plain numbers: each text an
+// offset into the block's one text pool, each list a range of one array of
+// the block, each condition and handling rule an index into the block's small
+// table of functions. No packed row holds a pointer, so the loader has nothing
+// to write into the tables when it loads the library.
+//
+//   written:  {.name = "TOTRST", .label = "|en|RESET TOTALIZER", .classes = {kClass2}, ...}
+//   packed:   PackedVariable{.name = 1204, .label = 1211, .classes = {17, 1}, ...}
+//
+// The same packing runs at run time on rows that tests make (packRows).
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "support/packing.h"
+#include "variables/model.h"
+
+namespace zeb::vars {
+
+namespace packing {
+using namespace zeb::packing;
+}  // namespace packing
+
+using packing::kNoFunction;
+using packing::kNoText;
+using packing::Range;
+using packing::TextAt;
+
+struct PackedEnumRow {
+    std::int32_t value;
+    TextAt description;
+    TextAt help;
+    std::uint8_t when;  // condition index, or kNoFunction
+    bool with_previous;
+};
+
+struct PackedBitRow {
+    std::int32_t mask;
+    TextAt description;
+    Range status;   // of ints
+    Range outputs;  // of outputs
+};
+
+struct PackedUnitCode {
+    std::int16_t code;
+    TextAt text;
+};
+
+struct PackedUnitTable {
+    TextAt variable;
+    Range codes;
+};
+
+struct PackedUnitCase {
+    std::int16_t value;
+    std::int16_t table;  // -1: no table
+};
+
+struct PackedUnitRule {
+    TextAt gate;
+    std::int16_t gate_value;
+    TextAt selector;
+    Range cases;
+};
+
+struct PackedNum {
+    Num::Kind kind;
+    double value;
+    TextAt variable;
+};
+
+struct PackedAction {
+    ActionKind kind;
+    Range methods;  // of texts
+};
+
+struct PackedType {
+    TypeCode code;
+    std::int16_t size;
+    TextAt display;
+    TextAt edit;
+    PackedNum min;
+    PackedNum max;
+    double second_scaling;
+    std::int32_t max_enum;
+    std::int32_t max_bit_mask;
+    Range rows;       // of enums
+    Range unit_rows;  // of codes
+    TextAt copy_from;
+    Range copy_values;  // of ints
+    Range bit_rows;     // of bits
+    TextAt copy_bits_from;
+    Range copy_bit_values;  // of ints
+    TextAt indexed_array;
+};
+
+struct PackedVariable {
+    TextAt name;
+    Style style;
+    TextAt label;
+    TextAt help;
+    Range classes;  // of ints
+    Handling handling;
+    std::uint8_t writable;       // condition index, or kNoFunction
+    std::uint8_t handling_rule;  // handling rule index, or kNoFunction
+    TextAt unit_constant;
+    std::int16_t unit_table;  // -1: none
+    std::int16_t unit_rule;   // -1: none
+    Range actions;
+    bool actions_after_label;
+    PackedType type;
+};
+
+// A packed block as the engine reads it, wherever its arrays are.
+struct BlockView {
+    std::span<const char> pool;
+    std::span<const PackedVariable> rows;
+    std::span<const PackedEnumRow> enums;
+    std::span<const PackedBitRow> bits;
+    std::span<const std::int32_t> ints;
+    std::span<const OutputClassDef> outputs;
+    std::span<const PackedUnitCode> codes;
+    std::span<const PackedUnitTable> tables;
+    std::span<const PackedUnitCase> cases;
+    std::span<const PackedUnitRule> rules;
+    std::span<const PackedAction> actions;
+    std::span<const TextAt> texts;
+    std::span<const Cond> conds;
+    std::span<const HandlingRule> handlers;
+
+    const char* text(TextAt at) const { return packing::textAt(pool.data(), at); }
+    template <class T>
+    static std::span<const T> of(std::span<const T> all, Range r) {
+        return packing::of(all, r);
+    }
+    std::size_t size() const { return rows.size(); }
+    const char* name(std::size_t i) const { return text(rows[i].name); }
+};
+
+namespace packing {
+
+// The block being packed, in growing arrays (constant evaluation allows them
+// as long as nothing of them outlives it).
+struct Builder {
+    Pool pool;
+    std::vector<PackedVariable> rows;
+    std::vector<PackedEnumRow> enums;
+    std::vector<PackedBitRow> bits;
+    std::vector<std::int32_t> ints;
+    std::vector<OutputClassDef> outputs;
+    std::vector<PackedUnitCode> codes;
+    std::vector<PackedUnitTable> tables;
+    std::vector<PackedUnitCase> cases;
+    std::vector<PackedUnitRule> rules;
+    std::vector<PackedAction> actions;
+    std::vector<TextAt> texts;
+    std::vector<Cond> conds;
+    std::vector<HandlingRule> handlers;
+    std::vector<const UnitTable*> table_of;  // which table each packed table is
+    std::vector<const UnitRule*> rule_of;
+
+    constexpr TextAt text(const char* t) { return pool.add(t); }
+    template <class T>
+    static constexpr Range range(std::size_t from, const std::vector<T>& v) {
+        return Range{static_cast<std::uint16_t>(from), static_cast<std::uint16_t>(v.size() - from)};
+    }
+    template <class F>
+    static constexpr std::uint8_t function(std::vector<F>& table, F f) {
+        return indexOf(table, f);
+    }
+    template <class List>
+    constexpr Range numbers(const List& list) {
+        const std::size_t from = ints.size();
+        for (auto v : list) ints.push_back(static_cast<std::int32_t>(v));
+        return range(from, ints);
+    }
+    constexpr Range unitCodes(std::span<const UnitCode> list) {
+        const std::size_t from = codes.size();
+        for (const UnitCode& c : list) codes.push_back({c.code, text(c.text)});
+        return range(from, codes);
+    }
+    constexpr std::int16_t table(const UnitTable* t) {
+        if (!t) return -1;
+        for (std::size_t i = 0; i < table_of.size(); ++i)
+            if (table_of[i] == t) return static_cast<std::int16_t>(i);
+        const TextAt variable = text(t->variable);
+        const Range r = unitCodes(t->codes);
+        table_of.push_back(t);
+        tables.push_back({variable, r});
+        return static_cast<std::int16_t>(tables.size() - 1);
+    }
+    constexpr std::int16_t rule(const UnitRule* u) {
+        if (!u) return -1;
+        for (std::size_t i = 0; i < rule_of.size(); ++i)
+            if (rule_of[i] == u) return static_cast<std::int16_t>(i);
+        std::vector<PackedUnitCase> mine;
+        for (const UnitCase& c : u->cases) mine.push_back({c.value, table(c.table)});
+        const std::size_t from = cases.size();
+        for (const PackedUnitCase& c : mine) cases.push_back(c);
+        rule_of.push_back(u);
+        rules.push_back({text(u->gate), u->gate_value, text(u->selector), range(from, cases)});
+        return static_cast<std::int16_t>(rules.size() - 1);
+    }
+    constexpr PackedNum num(const Num& n) { return {n.kind, n.value, text(n.variable)}; }
+
+    constexpr PackedType type(const TypeDef& t) {
+        PackedType p{};
+        p.code = t.code;
+        p.size = t.size;
+        p.display = text(t.display);
+        p.edit = text(t.edit);
+        p.min = num(t.min);
+        p.max = num(t.max);
+        p.second_scaling = t.second_scaling;
+        p.max_enum = t.max_enum;
+        p.max_bit_mask = t.max_bit_mask;
+        std::vector<PackedEnumRow> rowsHere;
+        for (const EnumRow& r : t.rows)
+            rowsHere.push_back({r.value, text(r.description), text(r.help), function(conds, r.when), r.with_previous});
+        std::size_t from = enums.size();
+        for (const PackedEnumRow& r : rowsHere) enums.push_back(r);
+        p.rows = range(from, enums);
+        p.unit_rows = unitCodes(t.unit_rows);
+        p.copy_from = text(t.copy_from);
+        p.copy_values = numbers(t.copy_values);
+        std::vector<PackedBitRow> bitsHere;
+        for (const BitRow& b : t.bit_rows) {
+            const std::size_t at = outputs.size();
+            for (const OutputClassDef& o : b.outputs) outputs.push_back(o);
+            bitsHere.push_back({b.mask, text(b.description), numbers(b.status), range(at, outputs)});
+        }
+        from = bits.size();
+        for (const PackedBitRow& b : bitsHere) bits.push_back(b);
+        p.bit_rows = range(from, bits);
+        p.copy_bits_from = text(t.copy_bits_from);
+        p.copy_bit_values = numbers(t.copy_bit_values);
+        p.indexed_array = text(t.indexed_array);
+        return p;
+    }
+
+    constexpr void add(const VariableDef& d) {
+        PackedVariable p{};
+        p.name = text(d.name);
+        p.style = d.style;
+        p.label = text(d.label);
+        p.help = text(d.help);
+        p.classes = numbers(d.classes);
+        p.handling = d.handling;
+        p.writable = function(conds, d.writable);
+        p.handling_rule = function(handlers, d.handling_rule);
+        p.unit_constant = text(d.unit.constant);
+        p.unit_table = table(d.unit.table);
+        p.unit_rule = rule(d.unit.rule);
+        std::vector<PackedAction> mine;
+        for (const ActionList& a : d.actions) {
+            const std::size_t from = texts.size();
+            for (const char* m : a.methods) texts.push_back(text(m));
+            mine.push_back({a.kind, range(from, texts)});
+        }
+        const std::size_t from = actions.size();
+        for (const PackedAction& a : mine) actions.push_back(a);
+        p.actions = range(from, actions);
+        p.actions_after_label = d.actions_after_label;
+        p.type = type(d.type);
+        rows.push_back(p);
+    }
+
+    BlockView view() const {
+        return {pool.bytes, rows,  enums, bits,    ints,  outputs, codes,
+                tables,     cases, rules, actions, texts, conds,   handlers};
+    }
+};
+
+constexpr Builder build(std::span<const VariableDef> rows) {
+    Builder b;
+    for (const VariableDef& d : rows) b.add(d);
+    return b;
+}
+
+// How long each array of a packed block is.
+struct Sizes {
+    std::size_t pool, rows, enums, bits, ints, outputs, codes, tables, cases, rules, actions, texts, conds, handlers;
+};
+
+constexpr Sizes measure(std::span<const VariableDef> rows) {
+    const Builder b = build(rows);
+    return {b.pool.bytes.size(), b.rows.size(),  b.enums.size(),  b.bits.size(),    b.ints.size(),
+            b.outputs.size(),    b.codes.size(), b.tables.size(), b.cases.size(),   b.rules.size(),
+            b.actions.size(),    b.texts.size(), b.conds.size(),  b.handlers.size()};
+}
+
+template <Sizes S>
+struct Packed {
+    std::array<char, S.pool> pool;
+    std::array<PackedVariable, S.rows> rows;
+    std::array<PackedEnumRow, S.enums> enums;
+    std::array<PackedBitRow, S.bits> bits;
+    std::array<std::int32_t, S.ints> ints;
+    std::array<OutputClassDef, S.outputs> outputs;
+    std::array<PackedUnitCode, S.codes> codes;
+    std::array<PackedUnitTable, S.tables> tables;
+    std::array<PackedUnitCase, S.cases> cases;
+    std::array<PackedUnitRule, S.rules> rules;
+    std::array<PackedAction, S.actions> actions;
+    std::array<TextAt, S.texts> texts;
+};
+
+// The functions that a packed block names, each once: its only pointers.
+template <Sizes S>
+struct Functions {
+    std::array<Cond, S.conds> conds;
+    std::array<HandlingRule, S.handlers> handlers;
+};
+
+template <Sizes S>
+constexpr Packed<S> pack(std::span<const VariableDef> rows) {
+    const Builder b = build(rows);
+    return {copied<char, S.pool>(b.pool.bytes),         copied<PackedVariable, S.rows>(b.rows),
+            copied<PackedEnumRow, S.enums>(b.enums),    copied<PackedBitRow, S.bits>(b.bits),
+            copied<std::int32_t, S.ints>(b.ints),       copied<OutputClassDef, S.outputs>(b.outputs),
+            copied<PackedUnitCode, S.codes>(b.codes),   copied<PackedUnitTable, S.tables>(b.tables),
+            copied<PackedUnitCase, S.cases>(b.cases),   copied<PackedUnitRule, S.rules>(b.rules),
+            copied<PackedAction, S.actions>(b.actions), copied<TextAt, S.texts>(b.texts)};
+}
+
+// The same tables as build() makes them, in the same order, without the rest.
+template <Sizes S>
+constexpr Functions<S> functions(std::span<const VariableDef> rows) {
+    std::vector<Cond> conds;
+    std::vector<HandlingRule> handlers;
+    for (const VariableDef& d : rows) {
+        indexOf(conds, d.writable);
+        indexOf(handlers, d.handling_rule);
+        for (const EnumRow& r : d.type.rows) indexOf(conds, r.when);
+    }
+    return {copied<Cond, S.conds>(conds), copied<HandlingRule, S.handlers>(handlers)};
+}
+
+template <Sizes S>
+BlockView view(const Packed<S>& p, const Functions<S>& f) {
+    return {p.pool,   p.rows,  p.enums, p.bits,    p.ints,  p.outputs, p.codes,
+            p.tables, p.cases, p.rules, p.actions, p.texts, f.conds,   f.handlers};
+}
+
+}  // namespace packing
+
+}  // namespace zeb::vars
+
+// Packs the rows of one block at compile time and defines `function`, which
+// gives the packed block. The readable rows are read by the constant
+// evaluation only: they do not reach the library.
+#define ZEB_VARIABLE_BLOCK(function, rows)                                                   \
+    namespace {                                                                              \
+    constexpr ::zeb::vars::packing::Sizes rows##Sizes = ::zeb::vars::packing::measure(rows); \
+    constexpr auto rows##Packed = ::zeb::vars::packing::pack<rows##Sizes>(rows);             \
+    constexpr auto rows##Functions = ::zeb::vars::packing::functions<rows##Sizes>(rows);     \
+    }                                                                                        \
+    ::zeb::vars::BlockView function() { return ::zeb::vars::packing::view(rows##Packed, rows##Functions); }

@@ -48,9 +48,7 @@ const Table& table(Aspect aspect) {
             return t;
         }
     }
-    static constexpr std::string_view kNoNames[] = {""};
-    static constexpr auto kNoSlots = std::array<NameSlot, 1>{};
-    static constexpr NameIndex kNone{kNoNames, kNoSlots};
+    static constexpr NameIndex kNone;
     static const Table none(kNone, [](std::string_view) { return Entry{}; });
     return none;
 }

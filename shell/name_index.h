@@ -1,5 +1,6 @@
 // Exact lookup of a name in a constant list of names: an open-addressing hash
-// table built at compile time over the list. A lookup hashes the name once,
+// table built at compile time over the list, packed with the list's names
+// into offsets (no pointer for the loader to relocate). A lookup hashes the name once,
 // walks the slots from the hash's home slot until an empty one, and compares
 // the name itself only in a slot whose stored hash and length are equal, so a
 // known name costs one comparison and an unknown one almost always none. Matching is
@@ -73,30 +74,56 @@ constexpr std::uint32_t nameHash(std::string_view s) {
     return static_cast<std::uint32_t>(h ^ (h >> 32));
 }
 
-// A name with its hash, in the slot its hash leads to.
+// A name with its hash, in the slot its hash leads to. The name is an offset
+// into its list's text pool, so that the index holds no pointer.
+inline constexpr std::uint16_t kEmptySlot = 0xffff;
 struct NameSlot {
-    const char* data = nullptr;  // nullptr: empty
+    std::uint32_t at = 0;  // of the name in the pool
     std::uint32_t hash = 0;
     std::uint16_t size = 0;
-    std::uint16_t position = 0;  // position in the list
+    std::uint16_t position = kEmptySlot;  // position in the list
 };
 
 // At least four slots per name, a power of two: short walks.
 constexpr std::size_t slotsFor(std::size_t names) { return std::bit_ceil(names * 4 < 8 ? 8 : names * 4); }
 
+// The bytes of a list's names, each followed by a zero byte.
 template <std::size_t N>
-constexpr std::array<NameSlot, slotsFor(N)> buildSlots(const std::string_view (&names)[N]) {
-    static_assert(N < 0xffff, "positions are 16-bit");
+constexpr std::size_t poolFor(const std::string_view (&names)[N]) {
+    std::size_t n = 0;
+    for (std::string_view s : names) n += s.size() + 1;
+    return n;
+}
+
+// A list packed: its names one after the other in one pool, where each
+// begins, and the slots of its index.
+template <std::size_t N, std::size_t P>
+struct PackedNames {
+    std::array<char, P> pool{};
+    std::array<std::uint32_t, N + 1> starts{};  // the last: the pool's end
     std::array<NameSlot, slotsFor(N)> slots{};
-    const std::size_t mask = slots.size() - 1;
+};
+
+template <std::size_t P, std::size_t N>
+constexpr PackedNames<N, P> packNames(const std::string_view (&names)[N]) {
+    static_assert(N < kEmptySlot, "positions are 16-bit");
+    PackedNames<N, P> p;
+    std::uint32_t at = 0;
+    for (std::size_t i = 0; i < N; ++i) {
+        p.starts[i] = at;
+        for (char c : names[i]) p.pool[at++] = c;
+        p.pool[at++] = '\0';
+    }
+    p.starts[N] = at;
+    const std::size_t mask = p.slots.size() - 1;
     for (std::size_t i = 0; i < N; ++i) {
         const std::uint32_t h = nameHash(names[i]);
-        std::size_t at = h & mask;
-        while (slots[at].data != nullptr) at = (at + 1) & mask;
-        slots[at] =
-            NameSlot{names[i].data(), h, static_cast<std::uint16_t>(names[i].size()), static_cast<std::uint16_t>(i)};
+        std::size_t slot = h & mask;
+        while (p.slots[slot].position != kEmptySlot) slot = (slot + 1) & mask;
+        p.slots[slot] =
+            NameSlot{p.starts[i], h, static_cast<std::uint16_t>(names[i].size()), static_cast<std::uint16_t>(i)};
     }
-    return slots;
+    return p;
 }
 
 // No two names of a list with the same hash. Each hash is computed once and
@@ -120,30 +147,57 @@ constexpr bool distinct(const std::string_view (&names)[N]) {
     return std::adjacent_find(sorted.begin(), sorted.end()) == sorted.end();
 }
 
-// A name list with its slots.
+// The names of a packed list, by position.
+class NameList {
+public:
+    constexpr NameList(const char* pool, const std::uint32_t* starts, std::size_t size)
+        : pool_(pool), starts_(starts), size_(size) {}
+    std::string_view operator[](std::size_t i) const { return {pool_ + starts_[i], starts_[i + 1] - starts_[i] - 1}; }
+    std::size_t size() const { return size_; }
+
+private:
+    const char* pool_;
+    const std::uint32_t* starts_;
+    std::size_t size_;
+};
+
+namespace detail {
+inline constexpr std::uint32_t kNoStarts[1] = {0};
+inline constexpr NameSlot kNoSlots[1] = {};
+}  // namespace detail
+
+// A packed name list with its slots.
 class NameIndex {
 public:
-    template <std::size_t N, std::size_t S>
-    constexpr NameIndex(const std::string_view (&names)[N], const std::array<NameSlot, S>& slots)
-        : names_(names), slots_(slots.data()), mask_(static_cast<std::uint32_t>(S - 1)) {}
+    // The list without names.
+    constexpr NameIndex() : pool_(""), starts_(detail::kNoStarts), slots_(detail::kNoSlots), mask_(0), size_(0) {}
+    template <std::size_t N, std::size_t P>
+    constexpr explicit NameIndex(const PackedNames<N, P>& list)
+        : pool_(list.pool.data()),
+          starts_(list.starts.data()),
+          slots_(list.slots.data()),
+          mask_(static_cast<std::uint32_t>(list.slots.size() - 1)),
+          size_(static_cast<std::uint32_t>(N)) {}
 
     // The name's position in the list, or -1 when the list does not hold it.
     int find(std::string_view name) const {
         const std::uint32_t h = nameHash(name);
         for (std::uint32_t at = h & mask_;; at = (at + 1) & mask_) {
             const NameSlot& s = slots_[at];
-            if (s.data == nullptr) return -1;
-            if (s.hash == h && s.size == name.size() && detail::sameBytes(s.data, name.data(), name.size()))
+            if (s.position == kEmptySlot) return -1;
+            if (s.hash == h && s.size == name.size() && detail::sameBytes(pool_ + s.at, name.data(), name.size()))
                 return s.position;
         }
     }
-    std::span<const std::string_view> names() const { return names_; }
-    std::size_t size() const { return names_.size(); }
+    NameList names() const { return {pool_, starts_, size_}; }
+    constexpr std::size_t size() const { return size_; }
 
 private:
-    std::span<const std::string_view> names_;
+    const char* pool_;
+    const std::uint32_t* starts_;
     const NameSlot* slots_;
     std::uint32_t mask_;
+    std::uint32_t size_;
 };
 
 }  // namespace zeb::shell

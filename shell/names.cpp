@@ -3,6 +3,8 @@
 // same names in the same order.
 #include "shell/names.h"
 
+#include <array>
+
 namespace zeb::shell {
 
 namespace {
@@ -156,11 +158,13 @@ constexpr std::string_view kArrays[] = {
     "arrVarParams2SubIdx1", "transmitter_variables", "dynamic_variables", "loop_warning_variables",
 };
 
+// Each list is checked, then packed with its index; the readable list itself
+// is read at compile time only.
 #define ZEB_NAME_INDEX(list)                                                 \
     static_assert(distinct(list), "a name occurs twice in " #list);          \
     static_assert(distinctHashes(list), "two names tie in hash in " #list);  \
-    constexpr auto list##Slots = buildSlots(list);                           \
-    constexpr NameIndex list##Index{list, list##Slots};
+    constexpr auto list##Packed = packNames<poolFor(list)>(list);            \
+    constexpr NameIndex list##Index{list##Packed};
 ZEB_NAME_INDEX(kVariables)
 ZEB_NAME_INDEX(kCommands)
 ZEB_NAME_INDEX(kCollections)
@@ -170,15 +174,26 @@ ZEB_NAME_INDEX(kRelations)
 ZEB_NAME_INDEX(kArrays)
 #undef ZEB_NAME_INDEX
 
+// A list's names as views, made on first use.
+template <const NameIndex& index>
+std::span<const std::string_view> unpacked() {
+    static const auto names = [] {
+        std::array<std::string_view, index.size()> out{};
+        for (std::size_t i = 0; i < out.size(); ++i) out[i] = index.names()[i];
+        return out;
+    }();
+    return names;
+}
+
 }  // namespace
 
-std::span<const std::string_view> variableNames() { return kVariables; }
-std::span<const std::string_view> commandNames() { return kCommands; }
-std::span<const std::string_view> collectionNames() { return kCollections; }
-std::span<const std::string_view> menuNames() { return kMenus; }
-std::span<const std::string_view> methodNames() { return kMethods; }
-std::span<const std::string_view> relationNames() { return kRelations; }
-std::span<const std::string_view> arrayNames() { return kArrays; }
+std::span<const std::string_view> variableNames() { return unpacked<kVariablesIndex>(); }
+std::span<const std::string_view> commandNames() { return unpacked<kCommandsIndex>(); }
+std::span<const std::string_view> collectionNames() { return unpacked<kCollectionsIndex>(); }
+std::span<const std::string_view> menuNames() { return unpacked<kMenusIndex>(); }
+std::span<const std::string_view> methodNames() { return unpacked<kMethodsIndex>(); }
+std::span<const std::string_view> relationNames() { return unpacked<kRelationsIndex>(); }
+std::span<const std::string_view> arrayNames() { return unpacked<kArraysIndex>(); }
 
 const NameIndex& variableIndex() { return kVariablesIndex; }
 const NameIndex& commandIndex() { return kCommandsIndex; }

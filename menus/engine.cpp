@@ -16,26 +16,30 @@ constexpr std::int32_t kEntryKinds[] = {kKindVariable, kKindMenu, kKindEditDispl
 
 // A member of a collection. The member must exist: a member that the kernel
 // does not find ends the request.
-Ptr<IDDItemRef> collectionMember(const shell::Call& call, const EntryDef& e) {
-    Ptr<IDDItem> collection = resolveCollectionItem(call.kernel, e.collection);
+Ptr<IDDItemRef> collectionMember(const shell::Call& call, const MenuTable& t, const PackedEntry& e) {
+    Ptr<IDDItem> collection = resolveCollectionItem(call.kernel, t.text(e.collection));
     Ptr<IDDItem> member;
-    ck(call.kernel->ResolveMember(asCollection(collection.get()).get(), str(e.name), member.put()));
+    ck(call.kernel->ResolveMember(asCollection(collection.get()).get(), str(t.text(e.name)), member.put()));
     if (!member) throw ComError{ZEB_E_NOOBJECT, "ResolveMember", "object variable not set"};
     return refOf(member.get());
 }
 
-Ptr<IDDItemRef> target(const shell::Call& call, const EntryDef& e) {
+Ptr<IDDItemRef> target(const shell::Call& call, const MenuTable& t, const PackedEntry& e) {
     switch (e.kind) {
         case EntryKind::Variable:
-            return makeRef(e.name, kKindVariable);
+            return makeRef(t.text(e.name), kKindVariable);
         case EntryKind::Menu:
-            return makeRef(e.name, kKindMenu);
+            return makeRef(t.text(e.name), kKindMenu);
         case EntryKind::Method:
-            return makeRef(e.name, kKindMethod);
-        case EntryKind::ElementMember:
-            return arrays::bindElementMember(call.kernel, call.model, *e.binding, kEntryKinds);
+            return makeRef(t.text(e.name), kKindMethod);
+        case EntryKind::ElementMember: {
+            const PackedBinding& b = t.bindings[static_cast<std::size_t>(e.binding)];
+            const arrays::ElementMember binding{t.text(b.array), b.element, t.text(b.member), t.text(b.nothing_text),
+                                                t.text(b.kind_text)};
+            return arrays::bindElementMember(call.kernel, call.model, binding, kEntryKinds);
+        }
         case EntryKind::CollectionMember:
-            return collectionMember(call, e);
+            return collectionMember(call, t, e);
     }
     return {};
 }
@@ -43,15 +47,16 @@ Ptr<IDDItemRef> target(const shell::Call& call, const EntryDef& e) {
 void setQualifier(IDDMenuItem* item, std::int32_t index) { ck(item->put_Qualifier(&index, kTrue)); }
 
 void compute(const shell::Call& call, const void* def) {
-    const auto& m = *static_cast<const MenuDef*>(def);
+    const auto& m = *static_cast<const PackedMenu*>(def);
+    const MenuTable t = menuTable();
     Ptr<IDDMenu> menu = Ptr<IUnknown>(call.obj).as<IDDMenu>();
-    if (m.label) ck(menu->put_Label(str(m.label)));
+    if (m.label != packing::kNoText) ck(menu->put_Label(str(t.text(m.label))));
     ck(menu->putref_Items(create<IDDMenuItemList>().get()));
     vars::Reader reader(call.kernel);
-    for (const auto& e : m.entries) {
-        if (e.when && !e.when(reader)) continue;
+    for (const PackedEntry& e : packing::of(t.entries, m.entries)) {
+        if (e.when != packing::kNoFunction && !t.conds[e.when](reader)) continue;
         Ptr<IDDMenuItem> item = create<IDDMenuItem>();
-        Ptr<IDDItemRef> ref = target(call, e);
+        Ptr<IDDItemRef> ref = target(call, t, e);
         ck(item->putref_Ref(ref.get()));
         if (e.qualifier0) setQualifier(item.get(), 0);
         if (e.qualifier1) setQualifier(item.get(), 1);
@@ -64,8 +69,9 @@ void compute(const shell::Call& call, const void* def) {
 }  // namespace
 
 shell::Entry attrsEntry(std::string_view name) {
-    for (const auto& m : menuTable())
-        if (name == m.name) return {compute, &m};
+    const MenuTable t = menuTable();
+    for (const PackedMenu& m : t.menus)
+        if (name == t.text(m.name)) return {compute, &m};
     return {};
 }
 

@@ -1,5 +1,8 @@
 // The 45 menus of the description as constant rows, in registration order,
 // each entry in display order.
+#include <array>
+#include <vector>
+
 #include "menus/model.h"
 #include "variables/conditions.h"
 #include "variables/reader.h"
@@ -277,8 +280,65 @@ constexpr MenuDef kMenus[] = {
      {var("CURROUTPSIMMODE"), var("CURROUTPSIMVAL")}},
 };
 
+// ---- Packing ----------------------------------------------------------------
+
+struct Builder {
+    packing::Pool pool;
+    std::vector<PackedMenu> menus;
+    std::vector<PackedEntry> entries;
+    std::vector<PackedBinding> bindings;
+    std::vector<const arrays::ElementMember*> binding_of;
+    std::vector<vars::Cond> conds;
+
+    constexpr std::int16_t binding(const arrays::ElementMember* b) {
+        if (!b) return -1;
+        for (std::size_t i = 0; i < binding_of.size(); ++i)
+            if (binding_of[i] == b) return static_cast<std::int16_t>(i);
+        binding_of.push_back(b);
+        bindings.push_back(
+            {pool.add(b->array), b->element, pool.add(b->member), pool.add(b->nothing_text), pool.add(b->kind_text)});
+        return static_cast<std::int16_t>(bindings.size() - 1);
+    }
+};
+
+constexpr Builder build() {
+    Builder b;
+    for (const MenuDef& m : kMenus) {
+        const packing::TextAt name = b.pool.add(m.name), label = b.pool.add(m.label);
+        std::vector<PackedEntry> mine;
+        for (const EntryDef& e : m.entries)
+            mine.push_back({e.kind, e.qualifier0, e.qualifier1, packing::indexOf(b.conds, e.when), b.binding(e.binding),
+                            b.pool.add(e.name), b.pool.add(e.collection)});
+        b.menus.push_back({name, label, packing::append(b.entries, mine)});
+    }
+    return b;
+}
+
+struct Sizes {
+    std::size_t pool, menus, entries, bindings, conds;
+};
+constexpr Sizes kSizes = [] {
+    const Builder b = build();
+    return Sizes{b.pool.bytes.size(), b.menus.size(), b.entries.size(), b.bindings.size(), b.conds.size()};
+}();
+
+struct Packed {
+    std::array<char, kSizes.pool> pool;
+    std::array<PackedMenu, kSizes.menus> menus;
+    std::array<PackedEntry, kSizes.entries> entries;
+    std::array<PackedBinding, kSizes.bindings> bindings;
+};
+constexpr Packed kPacked = [] {
+    const Builder b = build();
+    return Packed{packing::copied<char, kSizes.pool>(b.pool.bytes),
+                  packing::copied<PackedMenu, kSizes.menus>(b.menus),
+                  packing::copied<PackedEntry, kSizes.entries>(b.entries),
+                  packing::copied<PackedBinding, kSizes.bindings>(b.bindings)};
+}();
+constexpr auto kConds = packing::copied<vars::Cond, kSizes.conds>(build().conds);
+
 }  // namespace
 
-std::span<const MenuDef> menuTable() { return kMenus; }
+MenuTable menuTable() { return {kPacked.pool, kPacked.menus, kPacked.entries, kPacked.bindings, kConds}; }
 
 }  // namespace zeb::menus

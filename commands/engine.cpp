@@ -1,8 +1,6 @@
 // One engine for every command: number and operation, the transactions with
 // their request and reply items (added last-first, so that the kernel's lists
 // end in wire order), then the response codes.
-#include <iterator>
-
 #include "arrays/member_binding.h"
 #include "commands/model.h"
 #include "kernel/calls.h"
@@ -19,13 +17,13 @@ void setType(IDDDataItem* item, std::int32_t type) { ck(item->put_ItemType(&type
 
 // The element of an array that the index variable's current value selects;
 // nothing (and the item's message) when there is none.
-Ptr<IDDItemRef> bindElement(const shell::Call& call, const DataItemDef& d) {
-    Ptr<IDDItem> array = resolveArrayItem(call.kernel, d.array);
-    Var index = readValue(call.kernel, d.index_var);
+Ptr<IDDItemRef> bindElement(const shell::Call& call, const CommandTable& t, const PackedItem& d) {
+    Ptr<IDDItem> array = resolveArrayItem(call.kernel, t.text(d.array));
+    Var index = readValue(call.kernel, t.text(d.index_var));
     Ptr<IDDItem> element;
     ck(call.kernel->ResolveElement(asArray(array.get()).get(), index.raw(), element.put()));
     if (!element) {
-        addMessage(call.model, d.nothing_text);
+        addMessage(call.model, t.text(d.nothing_text));
         return {};
     }
     return refOf(element.get());
@@ -35,12 +33,13 @@ Ptr<IDDItemRef> bindElement(const shell::Call& call, const DataItemDef& d) {
 // accepts variables only.
 constexpr std::int32_t kVariablesOnly[] = {kKindVariable};
 
-Ptr<IDDItemRef> bindMember(const shell::Call& call, const DataItemDef& d) {
-    return arrays::bindElementMember(call.kernel, call.model,
-                                     {d.array, d.element, d.member, d.nothing_text, d.kind_text}, kVariablesOnly);
+Ptr<IDDItemRef> bindMember(const shell::Call& call, const CommandTable& t, const PackedItem& d) {
+    return arrays::bindElementMember(
+        call.kernel, call.model,
+        {t.text(d.array), d.element, t.text(d.member), t.text(d.nothing_text), t.text(d.kind_text)}, kVariablesOnly);
 }
 
-Ptr<IDDDataItem> makeItem(const shell::Call& call, const DataItemDef& d) {
+Ptr<IDDDataItem> makeItem(const shell::Call& call, const CommandTable& t, const PackedItem& d) {
     Ptr<IDDDataItem> item = create<IDDDataItem>();
     switch (d.kind) {
         case ItemKind::Constant:
@@ -49,7 +48,7 @@ Ptr<IDDDataItem> makeItem(const shell::Call& call, const DataItemDef& d) {
             break;
         case ItemKind::Variable:
             setType(item.get(), kReferenceItem);
-            ck(item->putref_Ref(makeRef(d.name, kKindVariable).get()));
+            ck(item->putref_Ref(makeRef(t.text(d.name), kKindVariable).get()));
             ck(item->put_Mask(d.mask));
             if (d.is_info) ck(item->put_IsInfo(kTrue));
             if (d.is_index) ck(item->put_IsIndex(kTrue));
@@ -57,7 +56,7 @@ Ptr<IDDDataItem> makeItem(const shell::Call& call, const DataItemDef& d) {
         case ItemKind::Element:
         case ItemKind::Member: {
             setType(item.get(), kReferenceItem);
-            Ptr<IDDItemRef> ref = d.kind == ItemKind::Element ? bindElement(call, d) : bindMember(call, d);
+            Ptr<IDDItemRef> ref = d.kind == ItemKind::Element ? bindElement(call, t, d) : bindMember(call, t, d);
             ck(item->putref_Ref(ref.get()));
             ck(item->put_Mask(0));
             break;
@@ -67,40 +66,42 @@ Ptr<IDDDataItem> makeItem(const shell::Call& call, const DataItemDef& d) {
 }
 
 // Adds the items last-first, each in front of the ones added before.
-void fill(const shell::Call& call, IDDDataItemList* list, std::initializer_list<DataItemDef> items) {
-    for (auto it = std::rbegin(items); it != std::rend(items); ++it) {
-        Ptr<IDDDataItem> item = makeItem(call, *it);
+void fill(const shell::Call& call, const CommandTable& t, IDDDataItemList* list, packing::Range range) {
+    const auto items = packing::of(t.items, range);
+    for (auto it = items.rbegin(); it != items.rend(); ++it) {
+        Ptr<IDDDataItem> item = makeItem(call, t, *it);
         addAt(list, item.get(), 1);
     }
 }
 
 void compute(const shell::Call& call, const void* def) {
-    const auto& c = *static_cast<const CommandDef*>(def);
+    const auto& c = *static_cast<const PackedCommand*>(def);
+    const CommandTable table = commandTable();
     Ptr<IDDHartCommand> cmd = Ptr<IUnknown>(call.obj).as<IDDHartCommand>();
     ck(cmd->put_Number(c.number));
     ck(cmd->put_Operation(c.operation));
 
-    for (const auto& t : c.transactions) {
+    for (const PackedTransaction& t : packing::of(table.transactions, c.transactions)) {
         Ptr<IDDTransaction> tr = create<IDDTransaction>();
         ck(tr->put_Number(t.number));
         Ptr<IDDDataItemList> list;
         ck(tr->putref_Request(create<IDDDataItemList>().get()));
         ck(tr->get_Request(list.put()));
-        fill(call, list.get(), t.request);
+        fill(call, table, list.get(), t.request);
         ck(tr->putref_Reply(create<IDDDataItemList>().get()));
         ck(tr->get_Reply(list.put()));
-        fill(call, list.get(), t.reply);
+        fill(call, table, list.get(), t.reply);
         Ptr<IDDTransactionList> transactions;
         ck(cmd->get_Transactions(transactions.put()));
         ck(transactions->Add(tr.get()));
     }
 
     ck(cmd->putref_ResponseCodes(create<IDDResponseCodeList>().get()));
-    for (const auto& rc : c.codes) {
+    for (const PackedResponseCode& rc : packing::of(table.codes, c.codes)) {
         Ptr<IDDResponseCode> code = create<IDDResponseCode>();
         ck(code->put_Code(rc.code));
         ck(code->put_Type(rc.type));
-        ck(code->put_Description(str(rc.description)));
+        ck(code->put_Description(str(table.text(rc.description))));
         ck(code->put_Help(str("")));
         Ptr<IDDResponseCodeList> codes;
         ck(cmd->get_ResponseCodes(codes.put()));
@@ -111,8 +112,9 @@ void compute(const shell::Call& call, const void* def) {
 }  // namespace
 
 shell::Entry attrsEntry(std::string_view name) {
-    for (const auto& c : commandTable())
-        if (name == c.name) return {compute, &c};
+    const CommandTable t = commandTable();
+    for (const PackedCommand& c : t.commands)
+        if (name == t.text(c.name)) return {compute, &c};
     return {};
 }
 

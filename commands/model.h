@@ -1,5 +1,5 @@
-// The shape of a command's description: constant rows read by one engine
-// (engine.cpp). Items are listed in wire order; the engine adds them to the
+// The shape of a command's description: constant rows, packed at compile time
+// and read by one engine (engine.cpp). Items are listed in wire order; the engine adds them to the
 // kernel's lists last-first.
 #pragma once
 
@@ -7,6 +7,8 @@
 #include <initializer_list>
 #include <span>
 #include <string_view>
+
+#include "support/packing.h"
 
 namespace zeb::cmds {
 
@@ -52,6 +54,48 @@ struct CommandDef {
     std::initializer_list<ResponseCodeDef> codes;        // ascending code
 };
 
-std::span<const CommandDef> commandTable();
+// The commands as packed at compile time (table.cpp): texts are offsets into
+// `pool`, lists ranges of the other arrays.
+struct PackedItem {
+    ItemKind kind;
+    bool is_index;
+    bool is_info;
+    std::int16_t constant;
+    std::int16_t element;
+    std::int32_t mask;
+    packing::TextAt name;
+    packing::TextAt array;
+    packing::TextAt index_var;
+    packing::TextAt member;
+    packing::TextAt nothing_text;
+    packing::TextAt kind_text;
+};
+struct PackedTransaction {
+    std::int16_t number;
+    packing::Range request;  // of items
+    packing::Range reply;    // of items
+};
+struct PackedResponseCode {
+    std::int16_t code;
+    std::int32_t type;
+    packing::TextAt description;
+};
+struct PackedCommand {
+    packing::TextAt name;
+    std::int16_t number;
+    std::int32_t operation;
+    packing::Range transactions;
+    packing::Range codes;
+};
+struct CommandTable {
+    std::span<const char> pool;
+    std::span<const PackedCommand> commands;
+    std::span<const PackedTransaction> transactions;
+    std::span<const PackedItem> items;
+    std::span<const PackedResponseCode> codes;
+
+    const char* text(packing::TextAt at) const { return packing::textAt(pool.data(), at); }
+};
+CommandTable commandTable();
 
 }  // namespace zeb::cmds

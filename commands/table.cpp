@@ -1,6 +1,9 @@
 // The seventeen commands of the description as constant rows (Parts 4.1, 4.2),
 // in registration and dispatch order. Items are in wire order; the engine
 // adds them last-first.
+#include <array>
+#include <vector>
+
 #include "commands/model.h"
 
 namespace zeb::cmds {
@@ -235,8 +238,67 @@ constexpr CommandDef kCommands[] = {
      {kRc0, kRc2, kRc3, kRc4, kRc5, kRc6Device, kRc7}},
 };
 
+// ---- Packing ----------------------------------------------------
+
+struct Builder {
+    packing::Pool pool;
+    std::vector<PackedCommand> commands;
+    std::vector<PackedTransaction> transactions;
+    std::vector<PackedItem> items;
+    std::vector<PackedResponseCode> codes;
+
+    constexpr packing::Range add(std::initializer_list<DataItemDef> list) {
+        std::vector<PackedItem> mine;
+        for (const DataItemDef& d : list)
+            mine.push_back({d.kind, d.is_index, d.is_info, d.constant, d.element, d.mask, pool.add(d.name),
+                            pool.add(d.array), pool.add(d.index_var), pool.add(d.member), pool.add(d.nothing_text),
+                            pool.add(d.kind_text)});
+        return packing::append(items, mine);
+    }
+};
+
+constexpr Builder build() {
+    Builder b;
+    for (const CommandDef& c : kCommands) {
+        const packing::TextAt name = b.pool.add(c.name);
+        std::vector<PackedTransaction> mine;
+        for (const TransactionDef& t : c.transactions) mine.push_back({t.number, b.add(t.request), b.add(t.reply)});
+        std::vector<PackedResponseCode> codes;
+        for (const ResponseCodeDef& r : c.codes) codes.push_back({r.code, r.type, b.pool.add(r.description)});
+        b.commands.push_back(
+            {name, c.number, c.operation, packing::append(b.transactions, mine), packing::append(b.codes, codes)});
+    }
+    return b;
+}
+
+struct Sizes {
+    std::size_t pool, commands, transactions, items, codes;
+};
+constexpr Sizes kSizes = [] {
+    const Builder b = build();
+    return Sizes{b.pool.bytes.size(), b.commands.size(), b.transactions.size(), b.items.size(), b.codes.size()};
+}();
+
+struct Packed {
+    std::array<char, kSizes.pool> pool;
+    std::array<PackedCommand, kSizes.commands> commands;
+    std::array<PackedTransaction, kSizes.transactions> transactions;
+    std::array<PackedItem, kSizes.items> items;
+    std::array<PackedResponseCode, kSizes.codes> codes;
+};
+constexpr Packed kPacked = [] {
+    const Builder b = build();
+    return Packed{packing::copied<char, kSizes.pool>(b.pool.bytes),
+                  packing::copied<PackedCommand, kSizes.commands>(b.commands),
+                  packing::copied<PackedTransaction, kSizes.transactions>(b.transactions),
+                  packing::copied<PackedItem, kSizes.items>(b.items),
+                  packing::copied<PackedResponseCode, kSizes.codes>(b.codes)};
+}();
+
 }  // namespace
 
-std::span<const CommandDef> commandTable() { return kCommands; }
+CommandTable commandTable() {
+    return {kPacked.pool, kPacked.commands, kPacked.transactions, kPacked.items, kPacked.codes};
+}
 
 }  // namespace zeb::cmds

@@ -1,4 +1,7 @@
 // The eight collections.
+#include <array>
+#include <vector>
+
 #include "arrays/model.h"
 
 namespace zeb::arrays {
@@ -113,8 +116,45 @@ constexpr CollectionDef kCollections[] = {
      }},
 };
 
+// ---- Packing ------------------------------------------------------------
+
+struct Builder {
+    packing::Pool pool;
+    std::vector<PackedCollection> collections;
+    std::vector<PackedMember> members;
+};
+constexpr Builder build() {
+    Builder b;
+    for (const CollectionDef& c : kCollections) {
+        const packing::TextAt name = b.pool.add(c.name), label = b.pool.add(c.label);
+        std::vector<PackedMember> mine;
+        for (const MemberDef& m : c.members)
+            mine.push_back({b.pool.add(m.name), b.pool.add(m.target), b.pool.add(m.description), b.pool.add(m.help)});
+        b.collections.push_back({name, label, packing::append(b.members, mine)});
+    }
+    return b;
+}
+struct Sizes {
+    std::size_t pool, collections, members;
+};
+constexpr Sizes kSizes = [] {
+    const Builder b = build();
+    return Sizes{b.pool.bytes.size(), b.collections.size(), b.members.size()};
+}();
+struct Packed {
+    std::array<char, kSizes.pool> pool;
+    std::array<PackedCollection, kSizes.collections> collections;
+    std::array<PackedMember, kSizes.members> members;
+};
+constexpr Packed kPacked = [] {
+    const Builder b = build();
+    return Packed{packing::copied<char, kSizes.pool>(b.pool.bytes),
+                  packing::copied<PackedCollection, kSizes.collections>(b.collections),
+                  packing::copied<PackedMember, kSizes.members>(b.members)};
+}();
+
 }  // namespace
 
-std::span<const CollectionDef> collectionTable() { return kCollections; }
+CollectionTable collectionTable() { return {kPacked.pool, kPacked.collections, kPacked.members}; }
 
 }  // namespace zeb::arrays

@@ -16,14 +16,15 @@ void addElement(IDDItemArray* array, IDDArrayElement* element) {
 }
 
 void computeArray(const shell::Call& call, const void* def) {
-    const auto& a = *static_cast<const ArrayDef*>(def);
+    const auto& a = *static_cast<const PackedArray*>(def);
+    const ArrayTable t = arrayTable();
     Ptr<IDDItemArray> obj = Ptr<IUnknown>(call.obj).as<IDDItemArray>();
-    if (a.help) ck(obj->put_Help(str(a.help)));
+    if (a.help != packing::kNoText) ck(obj->put_Help(str(t.text(a.help))));
     ck(obj->putref_Elements(create<IDDArrayElementList>().get()));
-    for (const auto& e : a.elements) {
+    for (const PackedElement& e : packing::of(t.elements, a.elements)) {
         Ptr<IDDArrayElement> el = create<IDDArrayElement>();
         ck(el->put_Index(e.index));
-        ck(el->putref_Ref(makeRef(e.target, a.target_kind).get()));
+        ck(el->putref_Ref(makeRef(t.text(e.target), a.target_kind).get()));
         ck(el->put_Description(str("")));
         ck(el->put_Help(str("")));
         addElement(obj.get(), el.get());
@@ -31,38 +32,41 @@ void computeArray(const shell::Call& call, const void* def) {
 }
 
 void computeDynamic(const shell::Call& call, const void* def) {
-    const auto& a = *static_cast<const DynamicArrayDef*>(def);
+    const auto& a = *static_cast<const PackedDynamicArray*>(def);
+    const ArrayTable t = arrayTable();
     Ptr<IDDItemArray> obj = Ptr<IUnknown>(call.obj).as<IDDItemArray>();
-    ck(obj->put_Help(str(a.help)));
+    ck(obj->put_Help(str(t.text(a.help))));
     ck(obj->putref_Elements(create<IDDArrayElementList>().get()));
-    for (const auto& e : a.elements) {
+    for (const PackedDynamicElement& e : packing::of(t.dynamic_elements, a.elements)) {
         Ptr<IDDArrayElement> el = create<IDDArrayElement>();
         ck(el->put_Index(e.index));
-        Ptr<IDDItem> source = resolveArrayItem(call.kernel, a.source_array);
-        Var index = e.index_var ? readValue(call.kernel, e.index_var) : Var::i2(e.fixed_index);
+        Ptr<IDDItem> source = resolveArrayItem(call.kernel, t.text(a.source_array));
+        Var index =
+            e.index_var != packing::kNoText ? readValue(call.kernel, t.text(e.index_var)) : Var::i2(e.fixed_index);
         Ptr<IDDItem> target;
         ck(call.kernel->ResolveElement(asArray(source.get()).get(), index.raw(), target.put()));
         if (!target)
-            addMessage(call.model, e.nothing_text);
+            addMessage(call.model, t.text(e.nothing_text));
         else
             ck(el->putref_Ref(refOf(target.get()).get()));
-        ck(el->put_Description(str(e.description)));
-        ck(el->put_Help(str(e.help)));
+        ck(el->put_Description(str(t.text(e.description))));
+        ck(el->put_Help(str(t.text(e.help))));
         addElement(obj.get(), el.get());
     }
 }
 
 void computeCollection(const shell::Call& call, const void* def) {
-    const auto& c = *static_cast<const CollectionDef*>(def);
+    const auto& c = *static_cast<const PackedCollection*>(def);
+    const CollectionTable t = collectionTable();
     Ptr<IDDItemCollection> obj = Ptr<IUnknown>(call.obj).as<IDDItemCollection>();
-    if (c.label) ck(obj->put_Label(str(c.label)));
+    if (c.label != packing::kNoText) ck(obj->put_Label(str(t.text(c.label))));
     ck(obj->putref_Members(create<IDDMemberList>().get()));
-    for (const auto& m : c.members) {
+    for (const PackedMember& m : packing::of(t.members, c.members)) {
         Ptr<IDDMember> member = create<IDDMember>();
-        ck(member->put_Name(str(m.name)));
-        ck(member->putref_Ref(makeRef(m.target, kKindVariable).get()));
-        ck(member->put_Description(str(m.description)));
-        ck(member->put_Help(str(m.help)));
+        ck(member->put_Name(str(t.text(m.name))));
+        ck(member->putref_Ref(makeRef(t.text(m.target), kKindVariable).get()));
+        ck(member->put_Description(str(t.text(m.description))));
+        ck(member->put_Help(str(t.text(m.help))));
         Ptr<IDDMemberList> list;
         ck(obj->get_Members(list.put()));
         ck(list->Add(member.get()));
@@ -72,15 +76,17 @@ void computeCollection(const shell::Call& call, const void* def) {
 }  // namespace
 
 shell::Entry arrayEntry(std::string_view name) {
-    for (const auto& a : arrayTable())
-        if (name == a.name) return {computeArray, &a};
-    if (name == dynamicVariables().name) return {computeDynamic, &dynamicVariables()};
+    const ArrayTable t = arrayTable();
+    for (const PackedArray& a : t.arrays)
+        if (name == t.text(a.name)) return {computeArray, &a};
+    if (name == t.text(t.dynamic->name)) return {computeDynamic, t.dynamic};
     return {};
 }
 
 shell::Entry collectionEntry(std::string_view name) {
-    for (const auto& c : collectionTable())
-        if (name == c.name) return {computeCollection, &c};
+    const CollectionTable t = collectionTable();
+    for (const PackedCollection& c : t.collections)
+        if (name == t.text(c.name)) return {computeCollection, &c};
     return {};
 }
 

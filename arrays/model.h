@@ -1,11 +1,13 @@
-// Item arrays and collections as constant rows, read by one engine each
-// (engine.cpp). `dynamic_variables`, whose elements are bound at request
+// Item arrays and collections as constant rows, packed at compile time and
+// read by one engine each (engine.cpp). `dynamic_variables`, whose elements are bound at request
 // time, has its own handler.
 #pragma once
 
 #include <cstdint>
 #include <initializer_list>
 #include <span>
+
+#include "support/packing.h"
 
 namespace zeb::arrays {
 
@@ -21,7 +23,18 @@ struct ArrayDef {
     std::initializer_list<ElementDef> elements;
 };
 
-std::span<const ArrayDef> arrayTable();  // the seven fixed arrays
+// The seven fixed arrays and dynamic_variables as packed at compile time
+// (table.cpp): texts are offsets into `pool`, lists ranges of the arrays.
+struct PackedElement {
+    std::int16_t index;
+    packing::TextAt target;
+};
+struct PackedArray {
+    packing::TextAt name;
+    packing::TextAt help;
+    std::int32_t target_kind;
+    packing::Range elements;
+};
 
 // dynamic_variables: element 1 follows CURROUTPASSIGN, element 2 index 12.
 struct DynamicElementDef {
@@ -38,7 +51,30 @@ struct DynamicArrayDef {
     const char* source_array;  // the array the elements are taken from
     std::initializer_list<DynamicElementDef> elements;
 };
-const DynamicArrayDef& dynamicVariables();
+struct PackedDynamicElement {
+    std::int16_t index;
+    std::int16_t fixed_index;
+    packing::TextAt index_var;
+    packing::TextAt nothing_text;
+    packing::TextAt description;
+    packing::TextAt help;
+};
+struct PackedDynamicArray {
+    packing::TextAt name;
+    packing::TextAt help;
+    packing::TextAt source_array;
+    packing::Range elements;
+};
+struct ArrayTable {
+    std::span<const char> pool;
+    std::span<const PackedArray> arrays;
+    std::span<const PackedElement> elements;
+    const PackedDynamicArray* dynamic;
+    std::span<const PackedDynamicElement> dynamic_elements;
+
+    const char* text(packing::TextAt at) const { return packing::textAt(pool.data(), at); }
+};
+ArrayTable arrayTable();
 
 struct MemberDef {
     const char* name;
@@ -53,6 +89,25 @@ struct CollectionDef {
     std::initializer_list<MemberDef> members;
 };
 
-std::span<const CollectionDef> collectionTable();
+// The collections as packed at compile time (collections.cpp).
+struct PackedMember {
+    packing::TextAt name;
+    packing::TextAt target;
+    packing::TextAt description;
+    packing::TextAt help;
+};
+struct PackedCollection {
+    packing::TextAt name;
+    packing::TextAt label;
+    packing::Range members;
+};
+struct CollectionTable {
+    std::span<const char> pool;
+    std::span<const PackedCollection> collections;
+    std::span<const PackedMember> members;
+
+    const char* text(packing::TextAt at) const { return packing::textAt(pool.data(), at); }
+};
+CollectionTable collectionTable();
 
 }  // namespace zeb::arrays

@@ -1,4 +1,7 @@
 // The seven fixed item arrays and dynamic_variables.
+#include <array>
+#include <vector>
+
 #include "arrays/model.h"
 
 namespace zeb::arrays {
@@ -372,10 +375,58 @@ constexpr DynamicArrayDef kDynamicVariables{
     },
 };
 
+// ---- Packing ------------------------------------------------------------
+
+struct Builder {
+    packing::Pool pool;
+    std::vector<PackedArray> arrays;
+    std::vector<PackedElement> elements;
+    PackedDynamicArray dynamic{};
+    std::vector<PackedDynamicElement> dynamic_elements;
+};
+constexpr Builder build() {
+    Builder b;
+    for (const ArrayDef& a : kArrays) {
+        const packing::TextAt name = b.pool.add(a.name), help = b.pool.add(a.help);
+        std::vector<PackedElement> mine;
+        for (const ElementDef& e : a.elements) mine.push_back({e.index, b.pool.add(e.target)});
+        b.arrays.push_back({name, help, a.target_kind, packing::append(b.elements, mine)});
+    }
+    const DynamicArrayDef& d = kDynamicVariables;
+    b.dynamic = {b.pool.add(d.name), b.pool.add(d.help), b.pool.add(d.source_array), {}};
+    std::vector<PackedDynamicElement> mine;
+    for (const DynamicElementDef& e : d.elements)
+        mine.push_back({e.index, e.fixed_index, b.pool.add(e.index_var), b.pool.add(e.nothing_text),
+                        b.pool.add(e.description), b.pool.add(e.help)});
+    b.dynamic.elements = packing::append(b.dynamic_elements, mine);
+    return b;
+}
+struct Sizes {
+    std::size_t pool, arrays, elements, dynamic_elements;
+};
+constexpr Sizes kSizes = [] {
+    const Builder b = build();
+    return Sizes{b.pool.bytes.size(), b.arrays.size(), b.elements.size(), b.dynamic_elements.size()};
+}();
+struct Packed {
+    std::array<char, kSizes.pool> pool;
+    std::array<PackedArray, kSizes.arrays> arrays;
+    std::array<PackedElement, kSizes.elements> elements;
+    PackedDynamicArray dynamic;
+    std::array<PackedDynamicElement, kSizes.dynamic_elements> dynamic_elements;
+};
+constexpr Packed kPacked = [] {
+    const Builder b = build();
+    return Packed{packing::copied<char, kSizes.pool>(b.pool.bytes),
+                  packing::copied<PackedArray, kSizes.arrays>(b.arrays),
+                  packing::copied<PackedElement, kSizes.elements>(b.elements), b.dynamic,
+                  packing::copied<PackedDynamicElement, kSizes.dynamic_elements>(b.dynamic_elements)};
+}();
+
 }  // namespace
 
-std::span<const ArrayDef> arrayTable() { return kArrays; }
-
-const DynamicArrayDef& dynamicVariables() { return kDynamicVariables; }
+ArrayTable arrayTable() {
+    return {kPacked.pool, kPacked.arrays, kPacked.elements, &kPacked.dynamic, kPacked.dynamic_elements};
+}
 
 }  // namespace zeb::arrays

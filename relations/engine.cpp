@@ -11,27 +11,29 @@ namespace zeb::relations {
 namespace {
 
 void compute(const shell::Call& call, const void* def) {
-    const auto& rel = *static_cast<const RelationDef*>(def);
+    const auto& rel = *static_cast<const PackedRelation*>(def);
+    const RelationTable t = relationTable();
     Ptr<IDDRefreshRelation> obj = Ptr<IUnknown>(call.obj).as<IDDRefreshRelation>();
 
     ck(obj->putref_UpdateList(create<IDDRefList>().get()));
-    for (const char* name : rel.update) {
+    for (packing::TextAt name : packing::of(t.updates, rel.update)) {
         Ptr<IDDRefList> list;
         ck(obj->get_UpdateList(list.put()));
-        ck(list->Add(makeRef(name, kKindVariable).get()));
+        ck(list->Add(makeRef(t.text(name), kKindVariable).get()));
     }
 
     ck(obj->putref_WatchList(create<IDDRefList>().get()));
     Ptr<IDDRefList> watch;
     ck(obj->get_WatchList(watch.put()));
-    ck(watch->Add(makeRef(rel.watch, kKindVariable).get()));
+    ck(watch->Add(makeRef(t.text(rel.watch), kKindVariable).get()));
 }
 
 }  // namespace
 
 shell::Entry attrsEntry(std::string_view name) {
-    for (const auto& r : relationTable())
-        if (name == r.name) return {compute, &r};
+    const RelationTable t = relationTable();
+    for (const PackedRelation& r : t.relations)
+        if (name == t.text(r.name)) return {compute, &r};
     return {};
 }
 

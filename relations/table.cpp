@@ -1,4 +1,7 @@
 // The 29 refresh relations, in registration order.
+#include <array>
+#include <vector>
+
 #include "relations/model.h"
 
 namespace zeb::relations {
@@ -78,8 +81,42 @@ constexpr RelationDef kRelations[] = {
      {"SERVICECORIOLISPARAK3", "SERVICECORIOLISPARAK2"}},
 };
 
+struct Builder {
+    packing::Pool pool;
+    std::vector<PackedRelation> relations;
+    std::vector<packing::TextAt> updates;
+};
+constexpr Builder build() {
+    Builder b;
+    for (const RelationDef& r : kRelations) {
+        const packing::TextAt name = b.pool.add(r.name), watch = b.pool.add(r.watch);
+        std::vector<packing::TextAt> update;
+        for (const char* v : r.update) update.push_back(b.pool.add(v));
+        b.relations.push_back({name, watch, packing::append(b.updates, update)});
+    }
+    return b;
+}
+struct Sizes {
+    std::size_t pool, relations, updates;
+};
+constexpr Sizes kSizes = [] {
+    const Builder b = build();
+    return Sizes{b.pool.bytes.size(), b.relations.size(), b.updates.size()};
+}();
+struct Packed {
+    std::array<char, kSizes.pool> pool;
+    std::array<PackedRelation, kSizes.relations> relations;
+    std::array<packing::TextAt, kSizes.updates> updates;
+};
+constexpr Packed kPacked = [] {
+    const Builder b = build();
+    return Packed{packing::copied<char, kSizes.pool>(b.pool.bytes),
+                  packing::copied<PackedRelation, kSizes.relations>(b.relations),
+                  packing::copied<packing::TextAt, kSizes.updates>(b.updates)};
+}();
+
 }  // namespace
 
-std::span<const RelationDef> relationTable() { return kRelations; }
+RelationTable relationTable() { return {kPacked.pool, kPacked.relations, kPacked.updates}; }
 
 }  // namespace zeb::relations

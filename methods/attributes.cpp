@@ -1,6 +1,10 @@
 // Labels, help texts and class flags of the 21 methods, and the one engine
 // that fills a method object from a row. Validity handlers leave the method
 // as it is.
+#include <array>
+#include <iterator>
+#include <vector>
+
 #include "kernel/calls.h"
 #include "methods/model.h"
 #include "shell/flags.h"
@@ -52,12 +56,34 @@ constexpr MethodDef kMethods[] = {
     {"header_status_update", "Updates header Status", nullptr, false, 0},
 };
 
+struct Builder {
+    packing::Pool pool;
+    std::vector<PackedMethod> methods;
+};
+constexpr Builder build() {
+    Builder b;
+    for (const MethodDef& m : kMethods)
+        b.methods.push_back({b.pool.add(m.name), b.pool.add(m.label), b.pool.add(m.help), m.help_first, m.classes});
+    return b;
+}
+constexpr std::size_t kPoolSize = build().pool.bytes.size();
+struct Packed {
+    std::array<char, kPoolSize> pool;
+    std::array<PackedMethod, std::size(kMethods)> methods;
+};
+constexpr Packed kPacked = [] {
+    const Builder b = build();
+    return Packed{packing::copied<char, kPoolSize>(b.pool.bytes),
+                  packing::copied<PackedMethod, std::size(kMethods)>(b.methods)};
+}();
+
 void computeAttrs(const shell::Call& call, const void* def) {
-    const auto& m = *static_cast<const MethodDef*>(def);
+    const auto& m = *static_cast<const PackedMethod*>(def);
+    const MethodTable t = methodTable();
     Ptr<IDDMethod> method = Ptr<IUnknown>(call.obj).as<IDDMethod>();
-    if (m.help && m.help_first) ck(method->put_Help(str(m.help)));
-    ck(method->put_Label(str(m.label)));
-    if (m.help && !m.help_first) ck(method->put_Help(str(m.help)));
+    if (m.help != packing::kNoText && m.help_first) ck(method->put_Help(str(t.text(m.help))));
+    ck(method->put_Label(str(t.text(m.label))));
+    if (m.help != packing::kNoText && !m.help_first) ck(method->put_Help(str(t.text(m.help))));
     if (m.classes == kClassesUntouched) return;
     Ptr<IDDMethodClassFlags> classes;
     ck(method->get_Classes(classes.put()));
@@ -71,27 +97,28 @@ void leaveValidity(const shell::Call&, const void*) {}
 
 }  // namespace
 
-std::span<const MethodDef> methodTable() { return kMethods; }
+MethodTable methodTable() { return {kPacked.pool, kPacked.methods}; }
 
 shell::Entry attrsEntry(std::string_view name) {
-    for (const auto& m : kMethods)
-        if (name == m.name) return {computeAttrs, &m};
+    for (const PackedMethod& m : kPacked.methods)
+        if (name == kPacked.pool.data() + m.name) return {computeAttrs, &m};
     return {};
 }
 
 shell::Entry validityEntry(std::string_view name) {
-    for (const auto& m : kMethods)
-        if (name == m.name) return {leaveValidity, &m};
+    for (const PackedMethod& m : kPacked.methods)
+        if (name == kPacked.pool.data() + m.name) return {leaveValidity, &m};
     return {};
 }
 
 namespace {
-void runBody(const shell::Call& call, const void* def) { static_cast<const BodyDef*>(def)->run(call); }
+void runBody(const shell::Call& call, const void* def) { (*static_cast<const Body*>(def))(call); }
 }  // namespace
 
 shell::Entry bodyEntry(std::string_view name) {
-    for (const auto& b : bodyTable())
-        if (name == b.name) return {runBody, &b};
+    const BodyTable t = bodyTable();
+    for (std::size_t i = 0; i < t.names.size(); ++i)
+        if (name == t.pool.data() + t.names[i]) return {runBody, &t.run[i]};
     return {};
 }
 

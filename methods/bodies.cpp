@@ -1,6 +1,10 @@
 // The 21 method bodies. Each is its steps on a Frame (frame.h): locals,
 // context and the shared idioms live there, so that a body reads like the
 // procedure it carries out.
+#include <array>
+#include <iterator>
+#include <vector>
+
 #include "methods/frame.h"
 #include "methods/model.h"
 
@@ -283,8 +287,31 @@ constexpr BodyDef kBodies[] = {
     {"header_status_update", body<headerStatusUpdateSteps>},
 };
 
+// The names in one pool; the routines, the table's only pointers, apart.
+constexpr std::size_t kPoolSize = [] {
+    packing::Pool pool;
+    for (const BodyDef& b : kBodies) pool.add(b.name);
+    return pool.bytes.size();
+}();
+struct Packed {
+    std::array<char, kPoolSize> pool;
+    std::array<packing::TextAt, std::size(kBodies)> names;
+};
+constexpr Packed kPacked = [] {
+    packing::Pool pool;
+    std::vector<packing::TextAt> names;
+    for (const BodyDef& b : kBodies) names.push_back(pool.add(b.name));
+    return Packed{packing::copied<char, kPoolSize>(pool.bytes),
+                  packing::copied<packing::TextAt, std::size(kBodies)>(names)};
+}();
+constexpr auto kRun = [] {
+    std::array<Body, std::size(kBodies)> run{};
+    for (std::size_t i = 0; i < run.size(); ++i) run[i] = kBodies[i].run;
+    return run;
+}();
+
 }  // namespace
 
-std::span<const BodyDef> bodyTable() { return kBodies; }
+BodyTable bodyTable() { return {kPacked.pool, kPacked.names, kRun}; }
 
 }  // namespace zeb::methods

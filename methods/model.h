@@ -7,6 +7,7 @@
 #include <span>
 
 #include "shell/dispatch.h"
+#include "support/packing.h"
 
 namespace zeb::methods {
 
@@ -21,8 +22,22 @@ struct MethodDef {
     std::int32_t classes = kClassesUntouched;  // else: all flags cleared, this one set
 };
 
-// The 21 methods in registration order.
-std::span<const MethodDef> methodTable();
+// The 21 methods in registration order, as packed at compile time
+// (attributes.cpp): texts are offsets into `pool`.
+struct PackedMethod {
+    packing::TextAt name;
+    packing::TextAt label;
+    packing::TextAt help;
+    bool help_first;
+    std::int32_t classes;
+};
+struct MethodTable {
+    std::span<const char> pool;
+    std::span<const PackedMethod> methods;
+
+    const char* text(packing::TextAt at) const { return packing::textAt(pool.data(), at); }
+};
+MethodTable methodTable();
 
 using Body = void (*)(const shell::Call& call);
 
@@ -31,6 +46,13 @@ struct BodyDef {
     Body run;
 };
 
-std::span<const BodyDef> bodyTable();
+// The bodies as packed at compile time (bodies.cpp): each name an offset into
+// `pool`, each routine at the same position of `run`.
+struct BodyTable {
+    std::span<const char> pool;
+    std::span<const packing::TextAt> names;
+    std::span<const Body> run;
+};
+BodyTable bodyTable();
 
 }  // namespace zeb::methods

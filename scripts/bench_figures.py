@@ -45,6 +45,29 @@ def sizes(library):
         return None
 
 
+def load_writes(library):
+    """(relative relocations, bytes of .data.rel.ro) of the library, by readelf:
+    what the loader writes into the library's pages when it loads it."""
+    try:
+        rel = subprocess.run(["readelf", "-r", "-W", library], capture_output=True, text=True, check=True).stdout
+        sec = subprocess.run(["readelf", "-S", "-W", library], capture_output=True, text=True, check=True).stdout
+    except (OSError, subprocess.CalledProcessError):
+        return None
+    relative = 0
+    for line in rel.splitlines():
+        words = line.split()
+        if len(words) == 2 and words[1] == "offsets" and words[0].isdigit():
+            relative += int(words[0])  # packed relative relocations (.relr.dyn)
+        elif "_RELATIVE" in line:
+            relative += 1
+    rel_ro = 0
+    for line in sec.splitlines():
+        words = line.replace("[ ", "[").split()
+        if len(words) > 5 and words[1] == ".data.rel.ro":
+            rel_ro = int(words[5], 16)
+    return relative, rel_ro
+
+
 def main():
     doc = json.load(open(sys.argv[1]))
     library = sys.argv[2] if len(sys.argv) > 2 else None
@@ -103,6 +126,10 @@ def main():
 
     print(f"  component {fmt_time(time('Startup/Component')):>10} ({faults('Startup/Component')})"
           f"  floor {fmt_time(floor):>10} ({faults('Startup/Floor')})  ratio {startup} (target <= 1.5)")
+    writes = load_writes(library) if library else None
+    if writes:
+        print(f"  the library's relative relocations: {writes[0]}, .data.rel.ro: {writes[1]} bytes"
+              " (target under 8192)")
     print(f"  of which loading the library and creating its classes: {fmt_time(time('Startup/Load'))}"
           f" ({faults('Startup/Load')}), ratio {ratio(time('Startup/Load'), floor)}")
     print("  dlopen alone, against the floor:")
@@ -134,6 +161,8 @@ def main():
         "lookup_vs_compare_max": max(lookup_vs_compare) if lookup_vs_compare else None,
         "full_pass_vs_floor": full,
         "startup_vs_floor": startup,
+        "relocations": writes[0] if writes else None,
+        "data_rel_ro_bytes": writes[1] if writes else None,
         "allocations_per_request_max": most,
     }
     print(json.dumps(figures))

@@ -13,6 +13,7 @@
 #include "ddhost/menu.h"
 #include "ddhost/methods.h"
 #include "ddhost/registry_view.h"
+#include "ddhost/serve.h"
 #include "ddhost/show.h"
 #include "ddhost/suggest.h"
 #include "runtime/registry.h"
@@ -50,6 +51,8 @@ struct Options {
     DeviceOptions device;
     DialogOptions dialogs;
     RunMode run;
+    ServeOptions serve;
+    bool serveTcp = false, serveUdp = false, serveBoth = false;
 };
 
 void addLanguageOption(CLI::App* cmd, std::string& language, const char* what) {
@@ -61,7 +64,8 @@ void addLanguageOption(CLI::App* cmd, std::string& language, const char* what) {
 void addRunOptions(CLI::App* cmd, Options& o) {
     addStateOptions(cmd, o.state);
     cmd->add_option("--device", o.device.image,
-                    "start the simulated device from this image (JSON) instead of the kernel's values");
+                    "start the simulated device from this image (JSON) instead of the kernel's values, or talk "
+                    "to a device on the wire: hartip://HOST[:PORT] (TCP) or hartip+udp://HOST[:PORT] (UDP)");
     cmd->add_option("--save-device", o.device.save, "write the device's image to FILE afterwards");
     cmd->add_option("--answer", o.dialogs.answers,
                     "answer to the next prompt (repeatable, in order; none keeps the offered value)")
@@ -193,6 +197,18 @@ int main(int argc, char** argv) {
     editCmd->add_option("VALUE", o.value, "the new value (a JSON scalar)")->required();
     addRunOptions(editCmd, o);
 
+    auto* serveCmd = app.add_subcommand("serve", "serve the simulated device over HART-IP until SIGINT or SIGTERM");
+    addStateOptions(serveCmd, o.state);
+    serveCmd->add_option("--port", o.serve.port, "the port (0: any free port)")->capture_default_str();
+    serveCmd->add_option("--bind", o.serve.bind, "the address to listen on")->capture_default_str();
+    serveCmd->add_flag("--tcp", o.serveTcp, "serve over TCP only");
+    serveCmd->add_flag("--udp", o.serveUdp, "serve over UDP only");
+    serveCmd->add_flag("--both", o.serveBoth, "serve over TCP and UDP (the default)");
+    serveCmd->add_option("--max-sessions", o.serve.maxSessions, "sessions open at once")->capture_default_str();
+    serveCmd->add_option("--device", o.serve.device.image,
+                         "start the device from this image (JSON) instead of the kernel's values");
+    serveCmd->add_option("--save-device", o.serve.device.save, "write the device's image to FILE when stopped");
+
     auto* registerCmd = app.add_subcommand(
         "register", "register the component library (default: --component, else the one beside ddhost)");
     registerCmd->add_option("LIB", o.library, "the component library");
@@ -318,6 +334,14 @@ int main(int argc, char** argv) {
                 runMethodCommand(session, o.item, o.device, o.dialogs, out, o.run);
             else
                 editCommand(session, o.item, o.value, o.device, o.dialogs, out);
+        } else if (serveCmd->parsed()) {
+            if (o.serveTcp + o.serveUdp + o.serveBoth > 1) throw UsageError("serve: one of --tcp, --udp, --both");
+            o.serve.tcp = !o.serveUdp;
+            o.serve.udp = !o.serveTcp;
+            Session session(source);
+            session.load(o.state);
+            printWarnings(session);
+            serveCommand(session, o.serve, std::cerr);
         } else if (registerCmd->parsed()) {
             auto lib = libraryArgument(o);
             callRegistrationEntry(lib, "DllRegisterServer");

@@ -8,8 +8,10 @@
 #include <memory>
 #include <sstream>
 
+#include "ddhost/device_address.h"
 #include "ddhost/run_document.h"
 #include "refkernel/edit.h"
+#include "refkernel/hartip_device.h"
 
 namespace zeb::ddhost {
 
@@ -31,6 +33,8 @@ json parseFile(const std::filesystem::path& file, const char* what) {
         throw Failure(file.string() + ": malformed JSON: " + e.what());
     }
 }
+
+}  // namespace
 
 // The device's values: the image file, else the kernel's own values.
 device::Image loadImage(Session& session, const DeviceOptions& options) {
@@ -77,10 +81,13 @@ void saveImage(const device::Image& image, const std::filesystem::path& file) {
     }
 }
 
+namespace {
+
 // What a command needs: the device, its link, the user, the options.
 struct Bench {
     ref::Transcript transcript;
-    std::unique_ptr<device::Device> device;
+    std::unique_ptr<device::Device> device;  // the simulated device, unless the device is on the wire
+    std::unique_ptr<ref::HartIpDevice> remote;
     std::unique_ptr<ref::DeviceLink> link;
     std::unique_ptr<ref::UserInterface> user;
     ref::RunOptions options;
@@ -89,15 +96,26 @@ struct Bench {
     Bench(Session& session, const DeviceOptions& d, const DialogOptions& dialogs, std::ostream* echo)
         : transcript(echo) {
         const auto forced = parseResponds(d.responds);
-        device::Image image = loadImage(session, d);
-        device = std::make_unique<device::Device>(ref::describeDevice(session.kernel()), std::move(image));
-        for (const auto& [command, code] : forced) {
-            if (!device->command(command))
-                throw Failure("--respond " + std::to_string(command) + "=" + std::to_string(code) +
-                              ": the description has no command " + std::to_string(command));
-            device->respond(command, code);
+        device::Port* port = nullptr;
+        if (auto address = d.image ? hartIpAddress(d.image->string()) : std::nullopt) {
+            if (!forced.empty()) throw UsageError("--respond: only the simulated device can be told what to answer");
+            if (d.save) throw UsageError("--save-device: a device on the wire keeps its own values");
+            ref::ReferenceKernel& kernel = session.kernel();
+            remote = std::make_unique<ref::HartIpDevice>(
+                *address, [&kernel](const std::string& name) { return ref::wireType(kernel, name); });
+            port = remote.get();
+        } else {
+            device::Image image = loadImage(session, d);
+            device = std::make_unique<device::Device>(ref::describeDevice(session.kernel()), std::move(image));
+            for (const auto& [command, code] : forced) {
+                if (!device->command(command))
+                    throw Failure("--respond " + std::to_string(command) + "=" + std::to_string(code) +
+                                  ": the description has no command " + std::to_string(command));
+                device->respond(command, code);
+            }
+            port = device.get();
         }
-        link = std::make_unique<ref::DeviceLink>(session.kernel(), *device, &transcript);
+        link = std::make_unique<ref::DeviceLink>(session.kernel(), *port, &transcript);
         link->setLanguage(dialogs.language);
         if (dialogs.interactive)
             user = std::make_unique<ref::TerminalUser>(std::cin, std::cerr);

@@ -12,13 +12,16 @@
 #include <vector>
 
 #include "ddhost/host.h"
+#include "device/model.h"
 
 namespace zeb::ddhost {
 
 struct DeviceOptions {
-    std::optional<std::filesystem::path> image;  // start from this image, else from the kernel's values
-    std::optional<std::filesystem::path> save;   // keep the image here afterwards
-    std::vector<std::string> responds;           // COMMAND=CODE: the device answers COMMAND with CODE
+    // An image file to start from (else the kernel's values), or a device on
+    // the wire (device_address.h).
+    std::optional<std::filesystem::path> image;
+    std::optional<std::filesystem::path> save;  // keep the image here afterwards
+    std::vector<std::string> responds;          // COMMAND=CODE: the device answers COMMAND with CODE
 };
 
 struct DialogOptions {
@@ -34,6 +37,12 @@ struct RunMode {
     bool in_abort = false;        // run as an abort method
     std::string action_of;        // run as a read or write action of this variable
 };
+
+// The device's values: the image file of `device`, else the kernel's own
+// values. Throws Failure for a file that cannot be read or names no variable.
+device::Image loadImage(Session& session, const DeviceOptions& device);
+// Writes the image as JSON beside `file` and renames it over `file`.
+void saveImage(const device::Image& image, const std::filesystem::path& file);
 
 // Checks the options that need no component (language, abort step).
 void checkDialogOptions(const DialogOptions& dialogs);

@@ -177,9 +177,9 @@ Reply Device::arrayMember(const CommandLayout& c, const TransactionLayout& t, co
             out.values.push_back(Var::ui1(status()));
         else if (j + 1 == t.reply.size())
             out.values.push_back(valueOf(name));
-        else if (j - 2 < r.values.size())
+        else if (j < 4 && j - 2 < r.values.size())  // the index and sub-index, echoed
             out.values.push_back(r.values[j - 2]);
-        else
+        else  // the unit byte is the device's own, whatever the request carried
             out.values.push_back(Var::ui1(kNoUnit));
     }
     return out;

@@ -2,14 +2,15 @@
 #pragma once
 
 #include "device/model.h"
+#include "device/port.h"
 
 namespace zeb::device {
 
-class Device {
+class Device final : public Port {
 public:
     Device(Description description, Image image);
 
-    Reply handle(const Request& request);
+    Reply handle(const Request& request) override;
 
     // From now on the device answers the command with this response code:
     // a warning that the command declares comes with the reply's data as

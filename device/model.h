@@ -78,6 +78,9 @@ struct Request {
     std::int16_t command = 0;
     std::int16_t transaction = 0;
     std::vector<Var> values;
+    // The transaction's layout as the host computed it, for a device that
+    // needs the fields to put the values on the wire (and read the reply).
+    const TransactionLayout* layout = nullptr;
 };
 
 // The reply's values in wire order. On an error only the response code and

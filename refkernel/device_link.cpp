@@ -131,7 +131,7 @@ device::Reply DeviceLink::exchange(std::int16_t number, std::int16_t transaction
     if (!t)
         throw ComError{E_INVALIDARG, "Kernel.Send",
                        "command " + std::to_string(number) + " has no transaction " + std::to_string(transaction)};
-    device::Request request{number, transaction, {}};
+    device::Request request{number, transaction, {}, t};
     std::string shown = c.name + " " + std::to_string(number) + "/" + std::to_string(transaction) + " ->";
     for (const auto& f : t->request) {
         if (f.constant) {

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "device/device.h"
+#include "device/port.h"
 #include "refkernel/kernel.h"
 #include "refkernel/transcript.h"
 
@@ -30,7 +31,7 @@ std::map<std::int16_t, std::string> commandNames(ReferenceKernel& kernel);
 
 class DeviceLink {
 public:
-    DeviceLink(ReferenceKernel& kernel, device::Device& device, Transcript* transcript)
+    DeviceLink(ReferenceKernel& kernel, device::Port& device, Transcript* transcript)
         : kernel_(kernel), device_(device), transcript_(transcript) {}
 
     // The registered command of that number. Throws ComError when there is none.
@@ -61,12 +62,12 @@ public:
     UserInterface* user() const { return user_; }
 
     ReferenceKernel& kernel() { return kernel_; }
-    device::Device& device() { return device_; }
+    device::Port& device() { return device_; }
     Transcript* transcript() { return transcript_; }
 
 private:
     ReferenceKernel& kernel_;
-    device::Device& device_;
+    device::Port& device_;
     Transcript* transcript_;
     std::map<std::int16_t, std::string> names_;
     std::set<std::string> written_;

@@ -10,6 +10,7 @@ packages=(
   binutils python3
   clang-format dpkg-dev file
   clang-14 libclang-rt-14-dev
+  tshark
 )
 
 missing=()

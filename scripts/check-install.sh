@@ -32,8 +32,8 @@ docdir="$prefix/share/doc/zeb-velqor40"
 block=$(sed -n '/^<!-- scripts\/check-install.sh runs this block/,/^```$/p' "$docdir/docs/writing-a-host.md" |
   sed '1,2d;$d' | sed "s|^prefix=/usr |prefix='$prefix' |")
 case "$block" in *"prefix='$prefix'"*) ;; *) fail "writing-a-host.md: no pkg-config block to run" ;; esac
-(cd "$tmp" && bash -euo pipefail -c "$block") | grep -q 'device_status label' ||
-  fail "the pkg-config block of writing-a-host.md did not build and run the example"
+ran=$(cd "$tmp" && bash -euo pipefail -c "$block") || fail "the pkg-config block of writing-a-host.md failed"
+grep -q 'device_status label' <<<"$ran" || fail "the example built by writing-a-host.md's pkg-config block printed: $ran"
 
 # Every document that the installed README and documents link to.
 for doc in "$docdir"/README.md "$docdir"/docs/*.md; do

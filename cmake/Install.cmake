@@ -11,6 +11,12 @@
 #   LIBDIR/cmake/zeb_velqor40/                   find_package(zeb_velqor40)
 #   LIBDIR/pkgconfig/zeb_velqor40{,-refkernel}.pc
 #   bin/ddhost, share/man/man1/ddhost.1, share/bash-completion/completions/ddhost
+#   share/doc/zeb-velqor40/{README.md,docs/,examples/}
+#
+# Two install components, one Debian package each: `runtime` (the component,
+# libzebrt, ddhost and the documents) and `dev` (headers, static libraries,
+# the CMake package, pkg-config files and the example host), so that a
+# machine that only runs hosts pulls no development packages.
 #
 # Every path is relative to the prefix, so an installed tree can be moved:
 # ddhost finds libzebrt and the component through $ORIGIN, the package
@@ -45,7 +51,7 @@ endfunction()
 
 zeb_relative(ZEB_SERVERS_TO_LIBDIR "${ZEB_INSTALL_SERVERDIR}" "${CMAKE_INSTALL_LIBDIR}")
 set_target_properties(ZEBTVS_H7E2A0401 PROPERTIES INSTALL_RPATH "$ORIGIN/${ZEB_SERVERS_TO_LIBDIR}")
-install(TARGETS ZEBTVS_H7E2A0401 LIBRARY DESTINATION "${ZEB_INSTALL_SERVERDIR}")
+install(TARGETS ZEBTVS_H7E2A0401 LIBRARY DESTINATION "${ZEB_INSTALL_SERVERDIR}" COMPONENT runtime)
 
 # Libraries and headers for host authors.
 add_library(zebheaders INTERFACE)
@@ -60,10 +66,10 @@ set_target_properties(zebcore PROPERTIES EXPORT_NAME core)
 set_target_properties(zebdevice PROPERTIES EXPORT_NAME device)
 set_target_properties(zebref PROPERTIES EXPORT_NAME ref)
 install(TARGETS zebheaders zebrt zebcore zebdevice zebref EXPORT zeb_velqor40-targets
-    LIBRARY DESTINATION "${CMAKE_INSTALL_LIBDIR}"
-    ARCHIVE DESTINATION "${CMAKE_INSTALL_LIBDIR}")
+    LIBRARY DESTINATION "${CMAKE_INSTALL_LIBDIR}" COMPONENT runtime
+    ARCHIVE DESTINATION "${CMAKE_INSTALL_LIBDIR}" COMPONENT dev)
 foreach(dir kernel runtime refkernel device)
-    install(DIRECTORY "${CMAKE_SOURCE_DIR}/${dir}/" DESTINATION "${ZEB_INSTALL_INCLUDEDIR}/${dir}"
+    install(DIRECTORY "${CMAKE_SOURCE_DIR}/${dir}/" DESTINATION "${ZEB_INSTALL_INCLUDEDIR}/${dir}" COMPONENT dev
         FILES_MATCHING PATTERN "*.h")
 endforeach()
 
@@ -74,17 +80,19 @@ if(ZEB_BUILD_HOST)
     zeb_relative(ZEB_BINDIR_TO_SERVERS "${CMAKE_INSTALL_BINDIR}" "${ZEB_INSTALL_SERVERDIR}")
     set_target_properties(ddhost PROPERTIES INSTALL_RPATH "$ORIGIN/${ZEB_BINDIR_TO_LIBDIR}")
     target_compile_definitions(ddhostsession PRIVATE ZEB_SERVERS_FROM_BINDIR="${ZEB_BINDIR_TO_SERVERS}")
-    install(TARGETS ddhost RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}")
-    install(FILES ddhost/ddhost.1 DESTINATION "${CMAKE_INSTALL_MANDIR}/man1")
+    install(TARGETS ddhost RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}" COMPONENT runtime)
+    install(FILES ddhost/ddhost.1 DESTINATION "${CMAKE_INSTALL_MANDIR}/man1" COMPONENT runtime)
     install(FILES ddhost/ddhost.bash-completion
-        DESTINATION "${CMAKE_INSTALL_DATADIR}/bash-completion/completions" RENAME ddhost)
+        DESTINATION "${CMAKE_INSTALL_DATADIR}/bash-completion/completions" RENAME ddhost COMPONENT runtime)
 endif()
 
-install(FILES README.md docs/architecture.md docs/writing-a-host.md DESTINATION "${CMAKE_INSTALL_DOCDIR}")
-install(DIRECTORY examples/ DESTINATION "${CMAKE_INSTALL_DOCDIR}/examples")
+# The README and every document beside it, where the README's links find them.
+install(FILES README.md DESTINATION "${CMAKE_INSTALL_DOCDIR}" COMPONENT runtime)
+install(DIRECTORY docs/ DESTINATION "${CMAKE_INSTALL_DOCDIR}/docs" COMPONENT runtime FILES_MATCHING PATTERN "*.md")
+install(DIRECTORY examples/ DESTINATION "${CMAKE_INSTALL_DOCDIR}/examples" COMPONENT dev)
 
 # find_package(zeb_velqor40): the targets, and where the component lies.
-install(EXPORT zeb_velqor40-targets NAMESPACE zeb:: DESTINATION "${ZEB_INSTALL_CMAKEDIR}")
+install(EXPORT zeb_velqor40-targets NAMESPACE zeb:: DESTINATION "${ZEB_INSTALL_CMAKEDIR}" COMPONENT dev)
 set(ZEB_COMPONENT_INSTALLED "${ZEB_INSTALL_SERVERDIR}/libZEBTVS_H7E2A0401.so.${PROJECT_VERSION_MAJOR}")
 set(ZEB_DDHOST_INSTALLED "${CMAKE_INSTALL_BINDIR}/ddhost")
 configure_package_config_file(cmake/zeb_velqor40-config.cmake.in
@@ -95,34 +103,50 @@ write_basic_package_version_file("${CMAKE_BINARY_DIR}/package/zeb_velqor40-confi
     COMPATIBILITY SameMajorVersion)
 install(FILES "${CMAKE_BINARY_DIR}/package/zeb_velqor40-config.cmake"
     "${CMAKE_BINARY_DIR}/package/zeb_velqor40-config-version.cmake"
-    DESTINATION "${ZEB_INSTALL_CMAKEDIR}")
+    DESTINATION "${ZEB_INSTALL_CMAKEDIR}" COMPONENT dev)
 
 # pkg-config: zeb_velqor40 (runtime and contract helpers) and
 # zeb_velqor40-refkernel (the reference kernel on top).
 zeb_relative(ZEB_PKGCONFIG_TO_PREFIX "${ZEB_INSTALL_PKGCONFIGDIR}" ".")
 foreach(pc zeb_velqor40 zeb_velqor40-refkernel)
     configure_file("cmake/${pc}.pc.in" "${CMAKE_BINARY_DIR}/package/${pc}.pc" @ONLY)
-    install(FILES "${CMAKE_BINARY_DIR}/package/${pc}.pc" DESTINATION "${ZEB_INSTALL_PKGCONFIGDIR}")
+    install(FILES "${CMAKE_BINARY_DIR}/package/${pc}.pc" DESTINATION "${ZEB_INSTALL_PKGCONFIGDIR}" COMPONENT dev)
 endforeach()
 
-# The Debian package: cpack in the build folder.
+# The Debian packages: cpack in the build folder makes
+#   zeb-velqor40          the component, libzebrt, ddhost and the documents
+#   zeb-velqor40-dev      what host authors build against
+#   zeb-velqor40-dbgsym   the debug information of the first (a .ddeb)
+# The packaged programs and libraries are stripped: their debug information
+# goes to the -dbgsym package (found through their build id), and the static
+# libraries lose theirs, as Debian's own -dev packages do.
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME zeb-velqor40)
 set(CPACK_PACKAGE_VERSION "${PROJECT_VERSION}")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Velqor 40 device description component, its runtime and ddhost")
-set(CPACK_PACKAGE_DESCRIPTION
-    "The device-description component of the Velqor 40 Coriolis mass flowmeter (HART), an in-process server library that a kernel loads; the component runtime libzebrt; the kernel contract, the reference kernel and a CMake package and pkg-config files for host authors; and ddhost, a command-line host.")
 set(CPACK_PACKAGE_CONTACT "zeb_velqor40 developers <zeb-velqor40@localhost>")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_DEB_COMPONENT_INSTALL ON)
+set(CPACK_COMPONENTS_ALL runtime dev)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-set(CPACK_DEBIAN_PACKAGE_SECTION devel)
-set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_RUNTIME_PACKAGE_NAME zeb-velqor40)
+set(CPACK_DEBIAN_DEV_PACKAGE_NAME zeb-velqor40-dev)
+# Each package's description: its summary line, then the text.
+set(CPACK_COMPONENT_RUNTIME_DESCRIPTION "Velqor 40 device description component, its runtime and ddhost
+The device-description component of the Velqor 40 Coriolis mass flowmeter (HART), an in-process server library that a kernel loads; the component runtime libzebrt; and ddhost, a command-line host, with its manual page, bash completion and documentation.")
+set(CPACK_COMPONENT_DEV_DESCRIPTION "Velqor 40 device description: files for host authors
+The kernel contract, the headers and static libraries of the runtime's helpers and of the reference kernel with its simulated device, a CMake package and pkg-config files, and an example host.")
+set(CPACK_DEBIAN_RUNTIME_PACKAGE_SECTION misc)
+set(CPACK_DEBIAN_DEV_PACKAGE_SECTION libdevel)
+set(CPACK_DEBIAN_RUNTIME_PACKAGE_SHLIBDEPS ON)
 # libzebrt ships in the package itself.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS "${CMAKE_BINARY_DIR}/bin")
+set(CPACK_DEBIAN_RUNTIME_PACKAGE_RECOMMENDS "bash-completion")
+set(CPACK_DEBIAN_RUNTIME_DEBUGINFO_PACKAGE ON)
 # The reference kernel's headers include nlohmann/json.hpp, so building a host
 # against them needs it (find_package(zeb_velqor40) fails without it as soon as
 # a host links zeb::ref); the compiler and build tools are the user's choice.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "nlohmann-json3-dev")
-set(CPACK_DEBIAN_PACKAGE_SUGGESTS "g++, cmake, pkg-config")
+set(CPACK_DEBIAN_DEV_PACKAGE_DEPENDS "zeb-velqor40 (= ${PROJECT_VERSION}), nlohmann-json3-dev")
+set(CPACK_DEBIAN_DEV_PACKAGE_SUGGESTS "g++, cmake, pkg-config")
+set(CPACK_PRE_BUILD_SCRIPTS "${CMAKE_SOURCE_DIR}/cmake/strip-archives.cmake")
 set(CPACK_OUTPUT_FILE_PREFIX "${CMAKE_BINARY_DIR}/package")
 include(CPack)

@@ -44,8 +44,6 @@ std::filesystem::path defaultComponentPath() {
     return installed;
 }
 
-namespace {
-
 std::filesystem::path checkedLibrary(const std::filesystem::path& library) {
     std::error_code ec;
     if (!std::filesystem::exists(library, ec)) throw LoadFailure("component library not found: " + library.string());
@@ -53,6 +51,8 @@ std::filesystem::path checkedLibrary(const std::filesystem::path& library) {
     if (ec) throw LoadFailure("component library not readable: " + library.string() + ": " + ec.message());
     return canonical;
 }
+
+namespace {
 
 Guid registeredClass(const char* progId) {
     Guid clsid{};

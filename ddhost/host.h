@@ -50,6 +50,9 @@ std::filesystem::path libraryOf(const Source& source);
 // The component's identity class.
 Ptr<IKernelInformation> identity(const Source& source);
 
+// The library's canonical path; LoadFailure when it is missing or unreadable.
+std::filesystem::path checkedLibrary(const std::filesystem::path& library);
+
 // Runs DllRegisterServer or DllUnregisterServer of a library.
 void callRegistrationEntry(const std::filesystem::path& library, const char* entry);
 

@@ -62,9 +62,17 @@ void printIdentity(const Source& source, std::ostream& out, const std::optional<
         hr = info->get_ExtMenuEntry(i, &s);
         line(("  ExtMenuEntry(" + std::to_string(i) + ")").c_str(), jsonText(take(hr, s, "ExtMenuEntry")));
     }
+    // Whether each name is a menu of the description, or one the kernel supplies.
+    Session session(source);
     for (std::int32_t id = -1; id <= 13; ++id) {
         hr = info->get_StdMenuEntry(id, &s);
-        line(("  StdMenuEntry(" + std::to_string(id) + ")").c_str(), jsonText(take(hr, s, "StdMenuEntry")));
+        std::string name = take(hr, s, "StdMenuEntry");
+        std::string what;
+        if (!name.empty())
+            what = session.kernel().items().find(ref::RefKey{name, kKindMenu})
+                       ? " (a menu: ddhost menu " + name + ")"
+                       : " (no item of the description: the kernel supplies it)";
+        line(("  StdMenuEntry(" + std::to_string(id) + ")").c_str(), jsonText(name) + what);
     }
     hr = info->get_ExternalHelpFile(&s);
     line("  ExternalHelpFile", jsonText(take(hr, s, "ExternalHelpFile")));
@@ -127,9 +135,11 @@ void printIdentity(const Source& source, std::ostream& out, const std::optional<
     }
 
     if (iconDir) {
+        // A mistyped folder is refused rather than made.
         std::error_code ec;
-        std::filesystem::create_directories(*iconDir, ec);
-        if (ec) throw Failure("cannot create " + iconDir->string() + ": " + ec.message());
+        if (!std::filesystem::is_directory(*iconDir, ec))
+            throw Failure("--icons: " + iconDir->string() +
+                          (std::filesystem::exists(*iconDir, ec) ? " is not a folder" : ": no such folder"));
         try {
             writeIcon(maker.get(), *iconDir / "manufacturer-icon.png");
             writeIcon(device.get(), *iconDir / "device-icon.png");
@@ -138,6 +148,21 @@ void printIdentity(const Source& source, std::ostream& out, const std::optional<
         }
         out << "Icons written to " << iconDir->string() << " (manufacturer-icon.png, device-icon.png)\n";
     }
+}
+
+std::map<std::int32_t, std::string> standardMenuEntries(const Source& source) {
+    std::map<std::int32_t, std::string> out;
+    try {
+        Ptr<IKernelInformation> info = identity(source);
+        for (std::int32_t id = -1; id <= 13; ++id) {
+            BStr s = nullptr;
+            HRESULT hr = info->get_StdMenuEntry(id, &s);
+            if (std::string name = take(hr, s, "StdMenuEntry"); !name.empty()) out[id] = name;
+        }
+    } catch (const Failure&) {
+        out.clear();
+    }
+    return out;
 }
 
 std::string componentVersion(const Source& source) {

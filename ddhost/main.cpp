@@ -7,6 +7,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include "ddhost/about.h"
 #include "ddhost/codes.h"
 #include "ddhost/host.h"
 #include "ddhost/identity.h"
@@ -40,6 +41,7 @@ struct Options {
     std::string library;
     std::optional<std::filesystem::path> icons;
     std::string menu = "root_menu";
+    int depth = -1;
     std::string language = "en";
     std::string format = "text";
     std::string item, value;
@@ -150,6 +152,11 @@ int main(int argc, char** argv) {
     app.add_option("--component", o.component, "load the component library from PATH instead of through the registry");
     app.add_flag("--version", o.version, "print the versions of ddhost, the component and the description");
 
+    auto* aboutCmd = app.add_subcommand(
+        "about", "a first look: the device, what the description holds, the menu tree's top, commands to try");
+    addLanguageOption(aboutCmd, o.language, "language of the menu's labels: en, de, fr, it or kt");
+    addStateOptions(aboutCmd, o.state);
+
     auto* exportCmd = app.add_subcommand("export", "print the whole description as JSON (format ddhost-export/1)");
     addStateOptions(exportCmd, o.state);
     exportCmd->add_option(
@@ -181,6 +188,8 @@ int main(int argc, char** argv) {
     menuCmd->add_option("--format", o.format, "text (an indented tree), json, or dot (a Graphviz graph)")
         ->capture_default_str()
         ->check(CLI::IsMember({"text", "json", "dot"}));
+    menuCmd->add_option("--depth", o.depth, "expand sub-menus only N levels below the first (default: all)")
+        ->check(CLI::NonNegativeNumber);
     addStateOptions(menuCmd, o.state);
 
     auto* runCmd =
@@ -261,7 +270,7 @@ int main(int argc, char** argv) {
         return kSuccess;
     }
     if (app.get_subcommands().empty() && !o.version) {
-        std::cerr << "ddhost: a command is required (see ddhost help)\n";
+        std::cerr << "ddhost: a command is required (see ddhost help; ddhost about gives a first look)\n";
         return kUsage;
     }
 
@@ -284,8 +293,14 @@ int main(int argc, char** argv) {
             try {
                 out << componentVersion(source);
             } catch (const Failure& e) {
+                if (!o.component.empty()) throw;  // the library asked for is not there
                 out << "component: not available: " << e.what() << '\n';
             }
+        } else if (aboutCmd->parsed()) {
+            Session session(source);
+            session.load(o.state);
+            printWarnings(session);
+            printAbout(session, o.language, out);
         } else if (exportCmd->parsed()) {
             Session session(source);
             session.load(o.state);
@@ -306,8 +321,9 @@ int main(int argc, char** argv) {
             Session session(source);
             session.load(o.state);
             printWarnings(session);
-            nlohmann::json view = showCmd->parsed() ? showItems(session.kernel(), o.names, o.language)
-                                                    : listItems(session.kernel(), kind, o.language);
+            nlohmann::json view = showCmd->parsed()
+                                      ? showItems(session.kernel(), o.names, o.language, standardMenuEntries(source))
+                                      : listItems(session.kernel(), kind, o.language);
             if (o.format == "json")
                 out << view.dump(2) << '\n';
             else if (showCmd->parsed())
@@ -318,7 +334,7 @@ int main(int argc, char** argv) {
             Session session(source);
             session.load(o.state);
             printWarnings(session);
-            nlohmann::json tree = menuTree(session.kernel(), o.menu, o.language);
+            nlohmann::json tree = menuTree(session.kernel(), o.menu, o.language, o.depth);
             if (o.format == "json")
                 out << tree.dump(2) << '\n';
             else if (o.format == "dot")
@@ -349,6 +365,7 @@ int main(int argc, char** argv) {
             out << "registered " << libraryOf(Source{}).string() << '\n';
         } else if (unregisterCmd->parsed()) {
             auto lib = libraryArgument(o);
+            checkRegisteredTo(checkedLibrary(lib));
             callRegistrationEntry(lib, "DllUnregisterServer");
             out << "unregistered " << std::filesystem::canonical(lib).string() << '\n';
         } else if (registryCmd->parsed()) {

@@ -59,7 +59,8 @@ std::string number(double x, const json& type) {
 
 class Builder {
 public:
-    Builder(ref::ReferenceKernel& kernel, std::string language) : k_(kernel), lang_(std::move(language)) {}
+    Builder(ref::ReferenceKernel& kernel, std::string language, int depth)
+        : k_(kernel), lang_(std::move(language)), depth_(depth) {}
 
     json menu(const std::string& name) {
         json node = {{"type", "menu"}, {"name", name}};
@@ -71,9 +72,15 @@ public:
             finish(node, o);
             return node;
         }
+        json items = attrs.value("items", json::array());
+        if (depth_ >= 0 && path_.size() >= static_cast<std::size_t>(depth_)) {
+            node["entries_below"] = items.size();  // cut by the depth: not expanded
+            finish(node, o);
+            return node;
+        }
         path_.push_back(name);
         json entries = json::array();
-        for (const json& item : attrs.value("items", json::array())) entries.push_back(entry(item));
+        for (const json& item : items) entries.push_back(entry(item));
         path_.pop_back();
         node["entries"] = entries;
         finish(node, o);
@@ -194,17 +201,18 @@ private:
 
     ref::ReferenceKernel& k_;
     std::string lang_;
+    int depth_;                      // levels of menus expanded below the first; -1: all
     std::vector<std::string> path_;  // the menus being expanded, outermost first
 };
 
 }  // namespace
 
-json menuTree(ref::ReferenceKernel& kernel, const std::string& menu, const std::string& language) {
+json menuTree(ref::ReferenceKernel& kernel, const std::string& menu, const std::string& language, int depth) {
     auto known = ref::languages();
     if (std::find(known.begin(), known.end(), language) == known.end())
         throw Failure("unknown language '" + language + "' (expected en, de, fr, it or kt)");
     if (!kernel.items().find(ref::RefKey{menu, kKindMenu})) throw Failure("no menu named '" + menu + "'");
-    Builder b(kernel, language);
+    Builder b(kernel, language, depth);
     return json{{"format", "ddhost-menu/1"}, {"language", language}, {"menu", b.menu(menu)}};
 }
 

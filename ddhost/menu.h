@@ -17,7 +17,10 @@ namespace zeb::ddhost {
 // named, not expanded again), variables carry their current value, methods
 // their label, and entries without a target stay in place. Throws Failure
 // when no menu has that name or the language is not one the texts carry.
-nlohmann::json menuTree(ref::ReferenceKernel& kernel, const std::string& menu, const std::string& language);
+// With a depth of 0 or more, menus that many levels below the first are not
+// expanded: they carry the number of their entries instead.
+nlohmann::json menuTree(ref::ReferenceKernel& kernel, const std::string& menu, const std::string& language,
+                        int depth = -1);
 
 // The tree as an indented outline, one entry per line.
 void writeMenuText(const nlohmann::json& tree, std::ostream& out);

@@ -39,6 +39,8 @@ std::string headline(const json& n) {
         if (n.value("valid", true) == false) line += "  (not valid)";
         if (!label.empty()) line += "  [" + name + "]";
         if (n.value("repeated", false)) line += "  (contains itself: not expanded again)";
+        if (auto below = n.find("entries_below"); below != n.end())
+            line += "  (" + below->dump() + (*below == 1 ? " entry" : " entries") + " below)";
     }
     if (n.contains("error")) line += "  error: " + str(n, "error");
     return line;

@@ -85,6 +85,25 @@ void warnIfNotBeside(const char* progId, const std::string& library) {
               << "); see 'ddhost registry', or pass --component PATH\n";
 }
 
+void checkRegisteredTo(const std::filesystem::path& library) {
+    std::optional<std::string> other;
+    bool any = false;
+    for (const ComponentClass& c : kClasses) {
+        std::optional<std::string> registered = registeredLibrary(c.clsid);
+        if (!registered) continue;
+        any = true;
+        if (fileState(*registered) == "exists" && !sameFile(*registered, library)) other = registered;
+    }
+    Text where;
+    RtRegLocation(where.put());
+    if (!any)
+        throw Failure(library.string() + " is not registered: " + where.str() + " holds no class of the component");
+    if (other)
+        throw Failure(library.string() + " is not registered: " + where.str() +
+                      " registers the component's classes to " + *other + " ('ddhost unregister " + *other +
+                      "' removes that)");
+}
+
 void printRegistry(const std::string& option, const Source& source, std::ostream& out) {
     Text where;
     RtClearErrorInfo();

@@ -23,6 +23,11 @@ bool sameFile(const std::filesystem::path& a, const std::filesystem::path& b);
 // registry from a library that is not the one beside ddhost.
 void warnIfNotBeside(const char* progId, const std::string& library);
 
+// Before unregistering a library: a Failure when none of the component's
+// classes is registered, or when they are registered to another library that
+// exists (unregistering would remove that one's registration).
+void checkRegisteredTo(const std::filesystem::path& library);
+
 // The registry report. `option` is the --registry value ("" when not given).
 void printRegistry(const std::string& option, const Source& source, std::ostream& out);
 

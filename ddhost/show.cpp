@@ -253,7 +253,8 @@ void checkLanguage(const std::string& language) {
         throw UsageError("unknown language '" + language + "' (expected en, de, fr, it or kt)");
 }
 
-json showItems(ref::ReferenceKernel& k, const std::vector<std::string>& names, const std::string& language) {
+json showItems(ref::ReferenceKernel& k, const std::vector<std::string>& names, const std::string& language,
+               const std::map<std::int32_t, std::string>& standardEntries) {
     checkLanguage(language);
     std::vector<std::string> all;
     for (auto& [key, item] : k.items().items()) all.push_back(key.name);
@@ -265,7 +266,12 @@ json showItems(ref::ReferenceKernel& k, const std::vector<std::string>& names, c
                 items.push_back(entryView(k, key.kind, name, language));
                 found = true;
             }
-        if (!found) throw UsageError("no item named '" + name + "'" + didYouMean(name, all));
+        if (found) continue;
+        for (auto& [id, entry] : standardEntries)
+            if (entry == name)
+                throw UsageError("'" + name + "' is no item of the description: it is the standard menu entry " +
+                                 std::to_string(id) + " (StdMenuEntry), which the kernel supplies");
+        throw UsageError("no item named '" + name + "'" + didYouMean(name, all));
     }
     return json{{"format", "ddhost-show/1"}, {"language", language}, {"items", items}};
 }

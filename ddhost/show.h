@@ -2,6 +2,8 @@
 // one language, codes by name), and the names of the items with their labels.
 #pragma once
 
+#include <cstdint>
+#include <map>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -16,9 +18,11 @@ namespace zeb::ddhost {
 // {"format": "ddhost-show/1", "language", "items": [Item]}: each named item
 // (every kind that has an item of that name) with what its request wrote,
 // codes by name, texts in the language; variables add their value and
-// validity, methods their validity. UsageError for a name that no item has.
+// validity, methods their validity. UsageError for a name that no item has;
+// `standardEntries` (StdMenuEntry's names by menu command) says which of
+// those the component names as a standard menu entry that the kernel supplies.
 nlohmann::json showItems(ref::ReferenceKernel& kernel, const std::vector<std::string>& names,
-                         const std::string& language);
+                         const std::string& language, const std::map<std::int32_t, std::string>& standardEntries = {});
 void writeShowText(const nlohmann::json& view, std::ostream& out);
 
 // {"format": "ddhost-list/1", "language", "items": [{"name", "kind", "label"}]}

@@ -8,7 +8,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   nlohmann-json3-dev libcli11-dev libpng-dev
   binutils python3
-  clang-format dpkg-dev file
+  clang-format dpkg-dev file bash-completion
   clang-14 libclang-rt-14-dev
   tshark
 )

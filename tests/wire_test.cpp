@@ -28,7 +28,7 @@ device::Field constant(std::int16_t v) {
     return f;
 }
 
-const wire::Type U1{wire::Encoding::Unsigned, 1}, U2{wire::Encoding::Unsigned, 2}, U3{wire::Encoding::Unsigned, 3};
+const wire::Type U1{wire::Encoding::Unsigned, 1}, U3{wire::Encoding::Unsigned, 3};
 
 // Command 0's reply after the two status bytes, as the description lays it out.
 const std::vector<device::Field> kCommand0 = {constant(254),

@@ -248,8 +248,17 @@ void serveCommand(Session& session, const ServeOptions& o, std::ostream& log) {
 
     int port = o.port;
     Fd tcp, udp;
-    if (o.tcp) tcp = listening(o, SOCK_STREAM, port);
-    if (o.udp) udp = listening(o, SOCK_DGRAM, port);
+    // Any free port: the one TCP gets, if UDP can have it too.
+    for (int attempt = 1;; ++attempt) {
+        port = o.port;
+        if (o.tcp) tcp = listening(o, SOCK_STREAM, port);
+        try {
+            if (o.udp) udp = listening(o, SOCK_DGRAM, port);
+            break;
+        } catch (const Failure&) {
+            if (o.port != 0 || !o.tcp || attempt == 5) throw;
+        }
+    }
 
     sigset_t stop, before;
     sigemptyset(&stop);

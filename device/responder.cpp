@@ -25,7 +25,8 @@ std::optional<std::int64_t> Responder::image(const char* name) const {
     auto it = device_.image().find(name);
     if (it == device_.image().end()) return std::nullopt;
     auto n = it->second.number();
-    if (!n) return std::nullopt;
+    // Whole numbers of the identity's size only.
+    if (!n || !(*n >= 0 && *n < 4294967296.0)) return std::nullopt;
     return static_cast<std::int64_t>(*n);
 }
 

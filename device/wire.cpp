@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 
 namespace zeb::device::wire {
 
@@ -114,6 +115,8 @@ void put(std::vector<std::uint8_t>& out, const Type& t, const Var& v, const std:
         case Encoding::Float: {
             auto n = v.isEmpty() ? std::optional<double>(0.0) : v.number();
             if (!n) throw unfit(name, v, "is not a number");
+            if (std::isfinite(*n) && std::fabs(*n) > std::numeric_limits<float>::max())
+                throw unfit(name, v, "does not fit a single-precision float");
             const float f = static_cast<float>(*n);
             putWhole(out, std::bit_cast<std::uint32_t>(f), 4);
             return;

@@ -122,16 +122,23 @@ void HartIpDevice::open() {
     ::freeaddrinfo(found);
     if (fd_ < 0) fail("cannot connect: " + why);
 
-    std::vector<std::uint8_t> body = transact(hip::kSessionInitiate, hip::initiateBody(true, options_.inactivityMs));
-    inactivityMs_ = options_.inactivityMs;
-    if (body.size() >= 5)
-        inactivityMs_ =
-            std::uint32_t{body[1]} << 24 | std::uint32_t{body[2]} << 16 | std::uint32_t{body[3]} << 8 | body[4];
-    if (inactivityMs_ == 0) inactivityMs_ = options_.inactivityMs;
-    if (!longAddress_) {
-        std::vector<std::uint8_t> data = exchangeFrame(0, {}, true);
-        longAddress_ = frame::longAddressFrom(data);
-        if (!longAddress_) fail("the command 0 reply gives no long address");
+    try {
+        std::vector<std::uint8_t> body =
+            transact(hip::kSessionInitiate, hip::initiateBody(true, options_.inactivityMs));
+        inactivityMs_ = options_.inactivityMs;
+        if (body.size() >= 5)
+            inactivityMs_ =
+                std::uint32_t{body[1]} << 24 | std::uint32_t{body[2]} << 16 | std::uint32_t{body[3]} << 8 | body[4];
+        if (inactivityMs_ == 0) inactivityMs_ = options_.inactivityMs;
+        if (!longAddress_) {
+            std::vector<std::uint8_t> data = exchangeFrame(0, {}, true);
+            longAddress_ = frame::longAddressFrom(data);
+            if (!longAddress_) fail("the command 0 reply gives no long address");
+        }
+    } catch (...) {
+        // No half-open session: the next request starts anew.
+        close();
+        throw;
     }
 }
 

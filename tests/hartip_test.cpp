@@ -21,6 +21,38 @@ using Bytes = std::vector<std::uint8_t>;
 
 namespace {
 
+// A command that runs in the background, its output to a file.
+// Standard error goes to the file, and standard output too unless `quiet`.
+pid_t spawn(std::vector<std::string> args, const std::filesystem::path& out, bool quiet = false) {
+    pid_t pid = fork();
+    if (pid == 0) {
+        int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        int null = open("/dev/null", O_RDWR);
+        if (o < 0 || null < 0 || dup2(o, 2) < 0 || dup2(quiet ? null : o, 1) < 0 || dup2(null, 0) < 0) _exit(126);
+        std::vector<char*> argv;
+        for (auto& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        execvp(argv[0], argv.data());
+        _exit(127);
+    }
+    return pid;
+}
+
+// Sends the signal and waits (at most 10 s, then SIGKILL): the exit code,
+// or -1 when it had to be killed.
+int finish(pid_t pid, int signal) {
+    kill(pid, signal);
+    int status = 0;
+    for (int i = 0; i < 100; ++i) {
+        if (waitpid(pid, &status, WNOHANG) == pid)
+            return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+    return -1;
+}
+
 class HartIp : public test::Ddhost {
 protected:
     void TearDown() override {
@@ -35,17 +67,7 @@ protected:
         std::filesystem::remove(err);
         args.insert(args.begin(), {ZEB_DDHOST_PATH, "serve", "--port", "0"});
         args.insert(args.end(), {"--component", ZEB_COMPONENT_PATH});
-        server_ = fork();
-        if (server_ == 0) {
-            int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-            int null = open("/dev/null", O_RDWR);
-            if (e < 0 || null < 0 || dup2(e, 2) < 0 || dup2(null, 1) < 0 || dup2(null, 0) < 0) _exit(126);
-            std::vector<char*> argv;
-            for (auto& a : args) argv.push_back(a.data());
-            argv.push_back(nullptr);
-            execv(argv[0], argv.data());
-            _exit(127);
-        }
+        server_ = spawn(args, err, true);
         static const std::regex listening(R"(listening on \S+ port (\d+))");
         for (int i = 0; i < 300; ++i) {
             std::smatch m;
@@ -60,20 +82,10 @@ protected:
     // Stops the server with SIGTERM (SIGKILL after 10 s); its exit code.
     int stop() {
         if (server_ <= 0) return -1;
-        kill(server_, SIGTERM);
-        int status = 0;
-        for (int i = 0; i < 100; ++i) {
-            if (waitpid(server_, &status, WNOHANG) == server_) {
-                server_ = -1;
-                return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        }
-        kill(server_, SIGKILL);
-        waitpid(server_, &status, 0);
+        const int code = finish(server_, SIGTERM);
         server_ = -1;
-        ADD_FAILURE() << "ddhost serve did not stop on SIGTERM";
-        return -1;
+        if (code < 0) ADD_FAILURE() << "ddhost serve did not stop on SIGTERM";
+        return code;
     }
 
     pid_t server_ = -1;
@@ -149,34 +161,6 @@ TEST_F(HartIp, ClearErrorsWithoutAServerAndForBadAddresses) {
 }
 
 namespace {
-
-// A command that runs in the background, its output to a file.
-pid_t spawn(std::vector<std::string> args, const std::filesystem::path& out) {
-    pid_t pid = fork();
-    if (pid == 0) {
-        int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        int null = open("/dev/null", O_RDWR);
-        if (o < 0 || null < 0 || dup2(o, 1) < 0 || dup2(o, 2) < 0 || dup2(null, 0) < 0) _exit(126);
-        std::vector<char*> argv;
-        for (auto& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        execvp(argv[0], argv.data());
-        _exit(127);
-    }
-    return pid;
-}
-
-int finish(pid_t pid, int signal) {
-    kill(pid, signal);
-    int status = 0;
-    for (int i = 0; i < 100; ++i) {
-        if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : 128;
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    kill(pid, SIGKILL);
-    waitpid(pid, &status, 0);
-    return -1;
-}
 
 std::vector<std::string> split(const std::string& s, char by) {
     std::vector<std::string> out;

@@ -28,7 +28,7 @@ device::Field constant(std::int16_t v) {
     return f;
 }
 
-const wire::Type U1{wire::Encoding::Unsigned, 1}, U2{wire::Encoding::Unsigned, 2}, U3{wire::Encoding::Unsigned, 3};
+const wire::Type U1{wire::Encoding::Unsigned, 1}, U3{wire::Encoding::Unsigned, 3};
 
 // Command 0's reply after the two status bytes, as the description lays it out.
 const std::vector<device::Field> kCommand0 = {constant(254),
@@ -132,6 +132,7 @@ TEST(Wire, ValuesThatDoNotFitAreRefusedWithTheirName) {
         {{E::Signed, 1}, Var::i2(128), "X: 128 does not fit 1 byte(s)"},
         {{E::Unsigned, 2}, Var::r8(1.5), "X: 1.5 is not a whole number"},
         {{E::Float, 4}, Var::text("a"), "X: \"a\" is not a number"},
+        {{E::Float, 4}, Var::r8(1e300), "X: 1e+300 does not fit a single-precision float"},
         {{E::Ascii, 2}, Var::text("ABC"), "X: \"ABC\" is longer than 2 characters"},
         {{E::PackedAscii, 3}, Var::text("A~"), "X: \"A~\" holds a character that packed ASCII lacks"},
         {{E::Date, 3}, Var::text("30.11.2026"), "X: \"30.11.2026\" is not a date YYYY-MM-DD from 1900 to 2155"},

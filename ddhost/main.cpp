@@ -87,6 +87,9 @@ void addDeviceOptions(CLI::App* cmd, Options& o) {
     cmd->add_option("--device", o.device.image,
                     "the simulated device starts from this image (JSON) instead of the kernel's values");
     cmd->add_option("--save-device", o.device.save, "write the device's image to FILE afterwards");
+    cmd->add_option("--respond", o.device.responds,
+                    "COMMAND=CODE: the device answers that command with that response code (repeatable)")
+        ->allow_extra_args(false);
 }
 
 std::filesystem::path libraryArgument(const Options& o) {

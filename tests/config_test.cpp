@@ -172,14 +172,19 @@ TEST_F(Config, UnitsAndAssignmentsAreWrittenBeforeTheValuesInThem) {
 }
 
 TEST_F(Config, ARefusedWriteStopsTheDownloadAndSaysWhatWasWritten) {
-    const fs::path a = upload(device("source.json", {{"HMIDAMPING", 9.0}, {"TOTFAILSAFEMODE", 1}}), "a.json");
+    const fs::path a = upload(device("source.json", {{"HMIDAMPING", 9.0}, {"tag", "FT-9"}}), "a.json");
     const fs::path target = device("target.json");
+    // The parameter goes through command 175, the tag through command 18, which the device refuses.
     Result r = run(
-        {"download", a.string(), "--device", target.string(), "--save-device", target.string(), "--respond", "175=7"});
+        {"download", a.string(), "--device", target.string(), "--save-device", target.string(), "--respond", "18=7"});
     EXPECT_EQ(r.exit, 1);
-    EXPECT_TRUE(has(r.err, "ddhost: written: nothing\n")) << r.err;
-    EXPECT_TRUE(has(r.err, "ddhost: not written: ")) << r.err;
-    EXPECT_TRUE(has(r.err, "response 7 (In write protect mode)")) << r.err;
+    EXPECT_EQ(r.out, "");
+    EXPECT_TRUE(has(r.err, "ddhost: written: HMIDAMPING\n")) << r.err;
+    EXPECT_TRUE(has(r.err, "ddhost: not written: tag\n")) << r.err;
+    EXPECT_TRUE(has(r.err, "tag = \"FT-9\": the device refused it: response 7 (In write protect mode)")) << r.err;
+    const json image = json::parse(slurp(target));
+    EXPECT_EQ(image["HMIDAMPING"], 9.0);
+    EXPECT_EQ(image["tag"], "FT-1021");
 }
 
 TEST_F(Config, DiffShowsTheEditAndWhatItChanged) {

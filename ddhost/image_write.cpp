@@ -18,8 +18,8 @@ namespace {
 // libpng's largest accepted width and height by default.
 constexpr int kMaxSide = 1000000;
 
-[[noreturn]] void fail(const std::filesystem::path& file, const std::string& why) {
-    throw std::runtime_error("cannot write PNG '" + file.string() + "': " + why);
+[[noreturn]] void fail(const std::filesystem::path& file, const std::string& why, const char* what = "PNG") {
+    throw std::runtime_error(std::string("cannot write ") + what + " '" + file.string() + "': " + why);
 }
 
 struct PngError {
@@ -65,7 +65,7 @@ bool encode(std::FILE* out, int width, int height, const std::uint8_t* bgr, PngE
 }
 
 // Creates a new file beside target that no one else uses.
-std::FILE* createTemp(const std::filesystem::path& target, std::filesystem::path& temp) {
+std::FILE* createTemp(const std::filesystem::path& target, std::filesystem::path& temp, const char* what = "PNG") {
     static std::atomic<unsigned> counter{0};
     const std::filesystem::path dir = target.parent_path();
     const std::string stem = "." + target.filename().string() + ".tmp" + std::to_string(::getpid()) + "-";
@@ -74,33 +74,21 @@ std::FILE* createTemp(const std::filesystem::path& target, std::filesystem::path
         const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd < 0) {
             if (errno == EEXIST) continue;
-            fail(target, "cannot create a temporary file in '" + dir.string() + "': " + std::strerror(errno));
+            fail(target, "cannot create a temporary file in '" + dir.string() + "': " + std::strerror(errno), what);
         }
         if (std::FILE* f = ::fdopen(fd, "wb")) return f;
         const int err = errno;
         ::close(fd);
         std::filesystem::remove(temp);
-        fail(target, std::string("cannot open the temporary file: ") + std::strerror(err));
+        fail(target, std::string("cannot open the temporary file: ") + std::strerror(err), what);
     }
-    fail(target, "cannot find a free temporary file name in '" + dir.string() + "'");
+    fail(target, "cannot find a free temporary file name in '" + dir.string() + "'", what);
 }
 
-}  // namespace
-
-void writePng(const std::filesystem::path& file, int width, int height, std::span<const std::uint8_t> bgr) {
-    if (file.empty() || !file.has_filename()) fail(file, "no file name");
-    if (width <= 0 || height <= 0 || width > kMaxSide || height > kMaxSide)
-        fail(file, "invalid size " + std::to_string(width) + " x " + std::to_string(height));
-    const std::size_t expected = static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 3;
-    if (bgr.size() != expected)
-        fail(file, "a " + std::to_string(width) + " x " + std::to_string(height) + " picture needs " +
-                       std::to_string(expected) + " bytes, got " + std::to_string(bgr.size()));
-
-    std::filesystem::path temp;
-    std::FILE* out = createTemp(file, temp);
-    PngError error{};
-    bool ok = encode(out, width, height, bgr.data(), &error);
-    std::string why = ok ? std::string() : std::string(error.text);
+// Flushes and closes the temporary file, then renames it over the target;
+// on any failure removes it and throws.
+void commit(const std::filesystem::path& file, const std::filesystem::path& temp, std::FILE* out, bool ok,
+            std::string why, const char* what) {
     if (ok && (std::fflush(out) != 0 || ::fsync(::fileno(out)) != 0)) {
         ok = false;
         why = std::strerror(errno);
@@ -119,8 +107,36 @@ void writePng(const std::filesystem::path& file, int width, int height, std::spa
     }
     if (!ok) {
         std::filesystem::remove(temp, ec);
-        fail(file, why);
+        fail(file, why, what);
     }
+}
+
+}  // namespace
+
+void writePng(const std::filesystem::path& file, int width, int height, std::span<const std::uint8_t> bgr) {
+    if (file.empty() || !file.has_filename()) fail(file, "no file name");
+    if (width <= 0 || height <= 0 || width > kMaxSide || height > kMaxSide)
+        fail(file, "invalid size " + std::to_string(width) + " x " + std::to_string(height));
+    const std::size_t expected = static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 3;
+    if (bgr.size() != expected)
+        fail(file, "a " + std::to_string(width) + " x " + std::to_string(height) + " picture needs " +
+                       std::to_string(expected) + " bytes, got " + std::to_string(bgr.size()));
+
+    std::filesystem::path temp;
+    std::FILE* out = createTemp(file, temp);
+    PngError error{};
+    bool ok = encode(out, width, height, bgr.data(), &error);
+    std::string why = ok ? std::string() : std::string(error.text);
+    commit(file, temp, out, ok, why, "PNG");
+}
+
+void writeTextFile(const std::filesystem::path& file, std::string_view text) {
+    if (file.empty() || !file.has_filename()) fail(file, "no file name", "file");
+    std::filesystem::path temp;
+    std::FILE* out = createTemp(file, temp, "file");
+    bool ok = std::fwrite(text.data(), 1, text.size(), out) == text.size();
+    std::string why = ok ? std::string() : std::string(std::strerror(errno));
+    commit(file, temp, out, ok, why, "file");
 }
 
 }  // namespace zeb::host

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <span>
+#include <string_view>
 
 namespace zeb::host {
 
@@ -13,5 +14,10 @@ namespace zeb::host {
 // is then renamed over it, so the target is either complete or unchanged.
 // Throws std::runtime_error saying what failed.
 void writePng(const std::filesystem::path& file, int width, int height, std::span<const std::uint8_t> bgr);
+
+// Writes `text` to a temporary file beside `file` and renames it over it, so
+// that the target is either complete or unchanged. Throws
+// std::runtime_error saying what failed.
+void writeTextFile(const std::filesystem::path& file, std::string_view text);
 
 }  // namespace zeb::host

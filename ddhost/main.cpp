@@ -9,6 +9,7 @@
 
 #include "ddhost/about.h"
 #include "ddhost/codes.h"
+#include "ddhost/config.h"
 #include "ddhost/host.h"
 #include "ddhost/identity.h"
 #include "ddhost/menu.h"
@@ -17,6 +18,7 @@
 #include "ddhost/serve.h"
 #include "ddhost/show.h"
 #include "ddhost/suggest.h"
+#include "ddhost/why.h"
 #include "runtime/registry.h"
 
 #ifndef ZEB_DDHOST_VERSION
@@ -28,10 +30,11 @@ using namespace zeb::ddhost;
 
 namespace {
 
-enum Exit : int { kSuccess = 0, kFailed = 1, kUsage = 2, kNoComponent = 3 };
+enum Exit : int { kSuccess = 0, kFailed = 1, kUsage = 2, kNoComponent = 3, kDiffFailed = 4 };
 
 const char* const kExitCodes =
-    "Exit codes: 0 success, 1 the command failed, 2 usage error, 3 the component could not be found or loaded.";
+    "Exit codes: 0 success, 1 the command failed, 2 usage error, 3 the component could not be found or loaded; "
+    "diff: 0 equal, 1 different, 4 the comparison failed.";
 
 struct Options {
     StateOptions state;
@@ -55,6 +58,9 @@ struct Options {
     RunMode run;
     ServeOptions serve;
     bool serveTcp = false, serveUdp = false, serveBoth = false;
+    std::optional<std::filesystem::path> output;
+    DownloadOptions download;
+    std::string diffA, diffB;
 };
 
 void addLanguageOption(CLI::App* cmd, std::string& language, const char* what) {
@@ -79,6 +85,17 @@ void addRunOptions(CLI::App* cmd, Options& o) {
         ->allow_extra_args(false);
     cmd->add_option("--lang", o.dialogs.language, "language of dialog texts: en, de, fr, it, kt (default en)");
     cmd->add_flag("--interactive", o.dialogs.interactive, "answer dialogs on the terminal");
+}
+
+// The device of the configuration commands: as run has it.
+void addDeviceOptions(CLI::App* cmd, Options& o) {
+    addStateOptions(cmd, o.state);
+    cmd->add_option("--device", o.device.image,
+                    "the simulated device starts from this image (JSON) instead of the kernel's values");
+    cmd->add_option("--save-device", o.device.save, "write the device's image to FILE afterwards");
+    cmd->add_option("--respond", o.device.responds,
+                    "COMMAND=CODE: the device answers that command with that response code (repeatable)")
+        ->allow_extra_args(false);
 }
 
 std::filesystem::path libraryArgument(const Options& o) {
@@ -217,6 +234,31 @@ int main(int argc, char** argv) {
     serveCmd->add_option("--device", o.serve.device.image,
                          "start the device from this image (JSON) instead of the kernel's values");
     serveCmd->add_option("--save-device", o.serve.device.save, "write the device's image to FILE when stopped");
+    auto* uploadCmd = app.add_subcommand(
+        "upload", "read the device's configuration into a file (format ddhost-config/1; default: standard output)");
+    uploadCmd->add_option("-o,--output", o.output, "write the configuration to FILE (written aside and renamed)");
+    addDeviceOptions(uploadCmd, o);
+    auto* downloadCmd = app.add_subcommand(
+        "download", "check a configuration file whole, then write it into the device and read it back");
+    downloadCmd->add_option("FILE", o.item, "the configuration file")->required();
+    downloadCmd->add_flag("--dry-run", o.download.dryRun, "check the file and print the writes, write nothing");
+    addDeviceOptions(downloadCmd, o);
+    auto* diffCmd = app.add_subcommand("diff", "compare two configurations (files, or - for the device)");
+    diffCmd->add_option("A", o.diffA, "a configuration file, or - for the device")->required();
+    diffCmd->add_option("B", o.diffB, "a configuration file, or - for the device")->required();
+    addLanguageOption(diffCmd, o.language, "language of labels, units and rows: en, de, fr, it or kt");
+    diffCmd->add_option("--format", o.format, "text or json")
+        ->capture_default_str()
+        ->check(CLI::IsMember({"text", "json"}));
+    addDeviceOptions(diffCmd, o);
+    auto* whyCmd = app.add_subcommand(
+        "why", "why a variable, menu or method is shown as it is: validity, unit, rows, writability");
+    whyCmd->add_option("NAME", o.item, "the variable, menu or method")->required();
+    addLanguageOption(whyCmd, o.language, "language of texts: en, de, fr, it or kt");
+    whyCmd->add_option("--format", o.format, "text or json")
+        ->capture_default_str()
+        ->check(CLI::IsMember({"text", "json"}));
+    addStateOptions(whyCmd, o.state);
 
     auto* registerCmd = app.add_subcommand(
         "register", "register the component library (default: --component, else the one beside ddhost)");
@@ -279,6 +321,8 @@ int main(int argc, char** argv) {
     std::ostringstream buffer;
     const bool live = (runCmd->parsed() || editCmd->parsed()) && o.dialogs.interactive;
     std::ostream& out = live ? std::cout : static_cast<std::ostream&>(buffer);
+    int status = kSuccess;
+    int failedExit = kFailed;  // diff keeps 1 for "different"
     try {
         if (registryOption->count()) {
             // An empty path would silently mean the default registry.
@@ -358,6 +402,37 @@ int main(int argc, char** argv) {
             session.load(o.state);
             printWarnings(session);
             serveCommand(session, o.serve, std::cerr);
+        } else if (uploadCmd->parsed()) {
+            Session session(source);
+            session.load(o.state);
+            printWarnings(session);
+            DeviceConnection device(session, o.device);
+            const std::string text = configText(uploadConfig(session, device));
+            device.save();
+            if (o.output)
+                writeConfigFile(*o.output, text);
+            else
+                out << text;
+        } else if (downloadCmd->parsed()) {
+            Session session(source);
+            session.load(o.state);
+            printWarnings(session);
+            downloadCommand(session, o.device, o.item, o.download, out);
+        } else if (diffCmd->parsed()) {
+            failedExit = kDiffFailed;
+            Session session(source);
+            session.load(o.state);
+            printWarnings(session);
+            status = diffCommand(session, o.device, o.diffA, o.diffB, o.language, o.format, out);
+        } else if (whyCmd->parsed()) {
+            Session session(source);
+            session.load(o.state);
+            printWarnings(session);
+            nlohmann::json why = explainItem(session.kernel(), o.item, o.language);
+            if (o.format == "json")
+                out << why.dump(2) << '\n';
+            else
+                writeWhyText(why, out);
         } else if (registerCmd->parsed()) {
             auto lib = libraryArgument(o);
             callRegistrationEntry(lib, "DllRegisterServer");
@@ -384,13 +459,13 @@ int main(int argc, char** argv) {
         return kNoComponent;
     } catch (const Failure& e) {
         std::cerr << "ddhost: " << e.what() << '\n';
-        return kFailed;
+        return failedExit;
     } catch (const ComError& e) {
         std::cerr << "ddhost: " << describe(e) << '\n';
-        return kFailed;
+        return failedExit;
     } catch (const std::exception& e) {
         std::cerr << "ddhost: " << e.what() << '\n';
-        return kFailed;
+        return failedExit;
     }
-    return kSuccess;
+    return status;
 }

@@ -81,10 +81,8 @@ void saveImage(const device::Image& image, const std::filesystem::path& file) {
     }
 }
 
-namespace {
-
 // What a command needs: the device, its link, the user, the options.
-struct Bench {
+struct DeviceConnection::Bench {
     ref::Transcript transcript;
     std::unique_ptr<device::Device> device;  // the simulated device, unless the device is on the wire
     std::unique_ptr<ref::HartIpDevice> remote;
@@ -130,7 +128,22 @@ struct Bench {
     }
 };
 
+namespace {
+using Bench = DeviceConnection::Bench;
 }  // namespace
+
+DeviceConnection::DeviceConnection(Session& session, const DeviceOptions& device)
+    : bench_(std::make_unique<Bench>(session, device, DialogOptions{}, nullptr)), device_(device) {}
+
+DeviceConnection::~DeviceConnection() = default;
+
+ref::DeviceLink& DeviceConnection::link() { return *bench_->link; }
+
+const ref::RunOptions& DeviceConnection::options() const { return bench_->options; }
+
+void DeviceConnection::save() const {
+    if (device_.save) saveImage(bench_->device->image(), *device_.save);
+}
 
 void checkDialogOptions(const DialogOptions& dialogs) {
     const auto known = ref::languages();

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -13,6 +14,8 @@
 
 #include "ddhost/host.h"
 #include "device/model.h"
+#include "refkernel/device_link.h"
+#include "refkernel/methods.h"
 
 namespace zeb::ddhost {
 
@@ -55,5 +58,25 @@ void runMethodCommand(Session& session, const std::string& method, const DeviceO
                       const DialogOptions& dialogs, std::ostream& out, const RunMode& mode = {});
 void editCommand(Session& session, const std::string& variable, const std::string& value, const DeviceOptions& device,
                  const DialogOptions& dialogs, std::ostream& out);
+
+// The device of --device (else the kernel's values) linked to the session's
+// kernel, as run and edit have it, for commands that read and write it
+// without a method: dialogs of the actions that run after every reply are
+// answered with the offered values.
+class DeviceConnection {
+public:
+    DeviceConnection(Session& session, const DeviceOptions& device);
+    ~DeviceConnection();
+    ref::DeviceLink& link();
+    const ref::RunOptions& options() const;
+    // Writes the device's image to --save-device, when given.
+    void save() const;
+
+    struct Bench;  // methods.cpp: run and edit share it
+
+private:
+    std::unique_ptr<Bench> bench_;
+    DeviceOptions device_;
+};
 
 }  // namespace zeb::ddhost

@@ -6,8 +6,9 @@
 // table of functions. No packed row holds a pointer, so the loader has nothing
 // to write into the tables when it loads the library.
 //
-//   written:  {.name = "TOTRST", .label = "|en|RESET TOTALIZER", .classes = {kClass2}, ...}
-//   packed:   PackedVariable{.name = 1204, .label = 1211, .classes = {17, 1}, ...}
+//   written:  {.name = "HMIDAMPING", .label = "|en|DISPLAY DAMPING|de|...", .classes = {kClass2}, ...}
+//   packed:   {.name = 3431, .label = 3442, .classes = {.at = 9, .count = 1}, ...}
+// (docs/architecture.md shows the whole row.)
 //
 // The same packing runs at run time on rows that tests make (packRows).
 #pragma once

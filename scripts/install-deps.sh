@@ -10,6 +10,7 @@ packages=(
   binutils python3
   clang-format dpkg-dev file
   clang-14 libclang-rt-14-dev
+  g++-mingw-w64-i686 g++-mingw-w64-x86-64 mingw-w64-tools wine64 libwine-dev python3-pefile
 )
 
 missing=()

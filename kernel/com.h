@@ -7,19 +7,18 @@
 #include <type_traits>
 #include <utility>
 
+#include "kernel/error.h"
 #include "kernel/ids.h"
-#include "runtime/guard.h"
-#include "runtime/rt.h"
+#include "kernel/platform.h"
+#include "kernel/text.h"
 
 namespace zeb {
 
-inline Str str(std::string_view s) { return Str{s.data(), static_cast<std::uint32_t>(s.size())}; }
+#if !defined(_WIN32)
 // The bytes of a text passed into a call; a null pointer with a length is
 // an invalid argument.
-inline std::string_view view(Str s) {
-    if (auto t = textOf(s)) return *t;
-    throw ComError{E_INVALIDARG, "", "a text argument has no bytes but a length of " + std::to_string(s.size)};
-}
+inline std::string_view view(Str s) { return TextIn(s).view(); }
+#endif
 
 // Takes the error information that the failing side left on this thread for
 // this failure (information left with another code is not this failure's).
@@ -96,33 +95,5 @@ Ptr<I> create() {
     ck(RtCreateInstance(KernelClassOf<I>::value, iidOf<I>(), reinterpret_cast<void**>(out.put())));
     return out;
 }
-
-// An owned BStr.
-class Text {
-public:
-    Text() = default;
-    explicit Text(std::string_view s) : s_(RtStrAlloc(s.data(), static_cast<std::uint32_t>(s.size()))) {}
-    Text(const Text&) = delete;
-    Text& operator=(const Text&) = delete;
-    Text(Text&& o) noexcept : s_(std::exchange(o.s_, nullptr)) {}
-    Text& operator=(Text&& o) noexcept {
-        std::swap(s_, o.s_);
-        return *this;
-    }
-    ~Text() { RtStrFree(s_); }
-    BStr* put() {
-        RtStrFree(std::exchange(s_, nullptr));
-        return &s_;
-    }
-    BStr get() const { return s_; }
-    BStr detach() { return std::exchange(s_, nullptr); }
-    std::string_view view() const { return s_ ? std::string_view(s_, RtStrLen(s_)) : std::string_view(); }
-    std::string str() const { return std::string(view()); }
-
-private:
-    BStr s_ = nullptr;
-};
-
-inline BStr allocText(std::string_view s) { return RtStrAlloc(s.data(), static_cast<std::uint32_t>(s.size())); }
 
 }  // namespace zeb

@@ -3,7 +3,6 @@
 #pragma once
 
 #include "kernel/interfaces.h"
-#include "runtime/rt.h"
 
 namespace zeb {
 

@@ -84,7 +84,7 @@ std::optional<double> Var::number() const {
     }
 }
 
-std::string_view Var::textView() const {
+TextView Var::textView() const {
     if (v_.vt != VT_BSTR || !v_.bstrVal) return {};
     return {v_.bstrVal, RtStrLen(v_.bstrVal)};
 }

@@ -13,7 +13,8 @@
 #include <string_view>
 
 #include "kernel/abi.h"
-#include "runtime/rt.h"
+#include "kernel/platform.h"
+#include "kernel/text.h"
 
 namespace zeb {
 
@@ -57,7 +58,8 @@ public:
     bool isNumeric() const;
     // The value as a number (empty as 0); nothing for null, texts and objects.
     std::optional<double> number() const;
-    std::string_view textView() const;
+    // A text's units as the boundary holds them; empty for anything else.
+    TextView textView() const;
 
 private:
     Variant v_;

@@ -2,6 +2,7 @@
 // creates the kernel's objects.
 #include "refkernel/layer.h"
 #include "refkernel/object_impl.h"
+#include "runtime/rt.h"
 
 namespace zeb::ref {
 
@@ -30,7 +31,7 @@ public:
                 ck(obj->QueryInterface(iid, out));
         });
     }
-    HRESULT ZEB_CALL LockServer(Bool16) noexcept override { return S_OK; }
+    HRESULT ZEB_CALL LockServer(std::int32_t) noexcept override { return S_OK; }
 
 private:
     Context* ctx_;

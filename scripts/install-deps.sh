@@ -11,6 +11,7 @@ packages=(
   clang-format dpkg-dev file bash-completion
   clang-14 libclang-rt-14-dev
   tshark
+  g++-mingw-w64-i686 g++-mingw-w64-x86-64 mingw-w64-tools wine64 libwine-dev python3-pefile
 )
 
 missing=()

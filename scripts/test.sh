@@ -7,7 +7,9 @@
 # undefined-behaviour sanitizer build with clang (which builds the fuzz
 # targets too, so that one sanitized build serves both) and its tests; the
 # thread-sanitizer build of the test that runs kernels on several threads at
-# once (that program alone); and a short run of each fuzz target
+# once (that program alone); the Windows builds of the component
+# (scripts/test-windows.sh: both DLLs checked, the 64-bit one run under
+# wine64); and a short run of each fuzz target
 # (scripts/fuzz.sh; `scripts/fuzz.sh SECONDS RUNS` is the long run).
 #
 #   scripts/test.sh           every stage
@@ -93,6 +95,8 @@ if ! $quick; then
   # The tsan build preset builds zeb_apartment_tests and nothing else.
   stage "thread-sanitizer build" build tsan
   stage "thread-sanitizer test" tsan_tests
+  # The component for Windows, 32- and 64-bit; the wine steps are bounded in time.
+  stage "windows builds and wine" timeout 1200 scripts/test-windows.sh
   # Each fuzz target for a few seconds, from its seeds.
   stage "fuzz targets" scripts/fuzz.sh 5
 fi

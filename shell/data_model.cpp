@@ -19,16 +19,13 @@ namespace {
 
 [[noreturn]] void reject(HRESULT code, std::string text) { throw ComError{code, "", std::move(text)}; }
 
-void checkName(Str name) {
-    if (!textOf(name)) reject(E_INVALIDARG, "the name has no bytes but a length of " + std::to_string(name.size));
-}
-
-void checkRequest(IDDKernel* kernel, IDDModelHost* model, Str name, IUnknown** obj) {
+TextIn checkRequest(IDDKernel* kernel, IDDModelHost* model, Str name, IUnknown** obj) {
     if (!kernel) reject(E_INVALIDARG, "no kernel");
     if (!model) reject(E_INVALIDARG, "no component model");
-    checkName(name);
+    TextIn copy(name, "the name");  // the caller's text as UTF-8, alive for the call
     if (!obj) reject(E_POINTER, "no slot for the object");
     if (!*obj) reject(E_INVALIDARG, "no object");
+    return copy;
 }
 
 // The component model's item table; a model without one fails the call.
@@ -88,11 +85,10 @@ IDDItemRefList* listOf(IDDItemRefList* list, const char* what) {
 
 HRESULT dispatch(const char* member, Aspect aspect, IDDKernel* kernel, IDDModelHost* model, Str name, IUnknown** obj) {
     return guarded(member, [&] {
-        checkRequest(kernel, model, name, obj);
-        const std::string_view copy = view(name);  // the caller's text, alive for the call
-        const Entry* e = table(aspect).find(copy);
+        const TextIn copy = checkRequest(kernel, model, name, obj);
+        const Entry* e = table(aspect).find(copy.view());
         if (!e || !e->run) return;
-        e->run(Call{kernel, model, *obj, copy}, e->def);
+        e->run(Call{kernel, model, *obj, copy.view()}, e->def);
     });
 }
 
@@ -100,11 +96,10 @@ template <class I>
 HRESULT validity(const char* member, Aspect aspect, IDDKernel* kernel, IDDModelHost* model, Str name, IUnknown** obj,
                  Bool16* valid) {
     return guarded(member, [&] {
-        checkRequest(kernel, model, name, obj);
+        const TextIn copy = checkRequest(kernel, model, name, obj);
         if (!valid) reject(E_POINTER, "no slot for the result");
-        const std::string_view copy = view(name);  // the caller's text, alive for the call
-        const Entry* e = table(aspect).find(copy);
-        if (e && e->run) e->run(Call{kernel, model, *obj, copy}, e->def);
+        const Entry* e = table(aspect).find(copy.view());
+        if (e && e->run) e->run(Call{kernel, model, *obj, copy.view()}, e->def);
         Ptr<I> target = Ptr<IUnknown>(*obj).as<I>();
         ck(target->get_Valid(valid));
     });
@@ -190,11 +185,10 @@ public:
     HRESULT ZEB_CALL ExecuteMethodBody(IDDKernel* k, IDDModelHost* m, Str n, IUnknown** obj,
                                        Bool16* inAbort) noexcept override {
         return guarded("DDDataModel.ExecuteMethodBody", [&] {
-            checkRequest(k, m, n, obj);
-            const std::string_view copy = view(n);
-            const Entry* e = table(Aspect::MethodBody).find(copy);
+            const TextIn copy = checkRequest(k, m, n, obj);
+            const Entry* e = table(Aspect::MethodBody).find(copy.view());
             if (!e || !e->run) return;
-            e->run(Call{k, m, *obj, copy, inAbort}, e->def);
+            e->run(Call{k, m, *obj, copy.view(), inAbort}, e->def);
         });
     }
     HRESULT ZEB_CALL ComputeMethodValidity(IDDKernel* k, IDDModelHost* m, Str n, IUnknown** obj,

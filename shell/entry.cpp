@@ -22,8 +22,8 @@ public:
             ck(obj->QueryInterface(iid, out));
         });
     }
-    HRESULT ZEB_CALL LockServer(Bool16 lock) noexcept override {
-        lockServer(lock != kFalse);
+    HRESULT ZEB_CALL LockServer(std::int32_t lock) noexcept override {
+        lockServer(lock != 0);
         return S_OK;
     }
 };
@@ -41,7 +41,7 @@ struct MakeKernelInformation {
 
 using namespace zeb;
 
-extern "C" ZEB_EXPORT HRESULT DllGetClassObject(const Guid& clsid, const Guid& iid, void** out) {
+extern "C" ZEB_EXPORT HRESULT ZEB_CALL DllGetClassObject(const Guid& clsid, const Guid& iid, void** out) {
     return guarded("DllGetClassObject", [&] {
         if (!out) throw ComError{E_POINTER, "", "no slot for the class object"};
         *out = nullptr;
@@ -56,10 +56,10 @@ extern "C" ZEB_EXPORT HRESULT DllGetClassObject(const Guid& clsid, const Guid& i
     });
 }
 
-extern "C" ZEB_EXPORT HRESULT DllCanUnloadNow() {
+extern "C" ZEB_EXPORT HRESULT ZEB_CALL DllCanUnloadNow() {
     return shell::liveObjects() == 0 && shell::serverLocks() == 0 ? S_OK : S_FALSE;
 }
 
-extern "C" ZEB_EXPORT HRESULT DllRegisterServer() { return shell::registerServer(); }
+extern "C" ZEB_EXPORT HRESULT ZEB_CALL DllRegisterServer() { return shell::registerServer(); }
 
-extern "C" ZEB_EXPORT HRESULT DllUnregisterServer() { return shell::unregisterServer(); }
+extern "C" ZEB_EXPORT HRESULT ZEB_CALL DllUnregisterServer() { return shell::unregisterServer(); }

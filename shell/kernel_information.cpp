@@ -1,11 +1,8 @@
 #include "shell/kernel_information.h"
 
-#include <cstring>
-#include <filesystem>
-
 #include "kernel/impl.h"
 #include "shell/module.h"
-#include "shell/resources.h"
+#include "shell/resource_ids.h"
 
 namespace zeb::shell {
 
@@ -38,45 +35,6 @@ std::string_view stdMenu(std::int32_t id) {
 }
 
 [[noreturn]] void noSlot() { throw ComError{E_POINTER, "", "no slot for the result"}; }
-
-// An icon handed to the kernel: a new object on every call.
-class IconPicture final : private LiveObject, public Object<IconPicture, IPicture> {
-public:
-    explicit IconPicture(res::Icon icon) : icon_(icon) {}
-    HRESULT ZEB_CALL get_Width(std::int32_t* out) noexcept override { return give("Picture.Width", out, icon_.width); }
-    HRESULT ZEB_CALL get_Height(std::int32_t* out) noexcept override {
-        return give("Picture.Height", out, icon_.height);
-    }
-    HRESULT ZEB_CALL get_BitsPerPixel(std::int32_t* out) noexcept override {
-        return give("Picture.BitsPerPixel", out, icon_.bitsPerPixel);
-    }
-    HRESULT ZEB_CALL GetPixels(std::uint8_t* buffer, std::uint32_t size) noexcept override {
-        return guarded("Picture.GetPixels", [&] {
-            if (!buffer) throw ComError{E_POINTER, "", "no buffer for the pixels"};
-            if (size < icon_.bgr.size())
-                throw ComError{E_INVALIDARG, "",
-                               "the buffer holds " + std::to_string(size) + " bytes, the pixels take " +
-                                   std::to_string(icon_.bgr.size())};
-            std::memcpy(buffer, icon_.bgr.data(), icon_.bgr.size());
-        });
-    }
-
-private:
-    static HRESULT give(const char* member, std::int32_t* out, int v) {
-        return guarded(member, [&] {
-            if (!out) noSlot();
-            *out = v;
-        });
-    }
-    res::Icon icon_;
-};
-
-// The folder this library was loaded from, without a closing separator.
-std::string libraryFolder() {
-    std::string folder = std::filesystem::path(libraryPath()).parent_path().string();
-    while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
-    return folder;
-}
 
 class KernelInformation final : private LiveObject, public Object<KernelInformation, IKernelInformation> {
 public:
@@ -134,9 +92,7 @@ private:
         return guarded(member, [&] {
             if (!out) noSlot();
             *out = nullptr;
-            res::Icon icon = res::icon(id);
-            if (icon.width == 0) throw ComError{E_FAIL, "", "icon resource " + std::to_string(id) + " missing"};
-            *out = makeObject<IconPicture>(icon).detach();
+            *out = iconPicture(id).detach();
         });
     }
 };

@@ -1,8 +1,5 @@
 #include "shell/module.h"
 
-#include "kernel/com.h"
-#include "runtime/registry.h"
-
 namespace zeb::shell {
 
 std::atomic<long>& liveObjects() {
@@ -24,13 +21,6 @@ void lockServer(bool lock) {
     long held = locks.load();
     while (held > 0 && !locks.compare_exchange_weak(held, held - 1)) {
     }
-}
-
-std::string libraryPath() {
-    static const int anchor = 0;
-    Text path;
-    ck(RtModulePath(&anchor, path.put()));
-    return path.str();
 }
 
 }  // namespace zeb::shell

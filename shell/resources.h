@@ -42,15 +42,9 @@
 #include <string_view>
 
 #include "runtime/resources.h"
+#include "shell/resource_ids.h"
 
 namespace zeb::res {
-
-inline constexpr std::int32_t kManufacturerIcon = 100;
-inline constexpr std::int32_t kDeviceIcon = 101;
-inline constexpr std::int32_t kManufacturerString = 1000;
-inline constexpr std::int32_t kTypeLibId = 1;
-inline constexpr std::int32_t kVersionId = 1;
-inline constexpr std::int32_t kIidId = 1;
 
 struct Icon {
     int width = 0;

@@ -16,6 +16,7 @@
 #include "ddhost/methods.h"
 #include "kernel/impl.h"
 #include "refkernel/kernel.h"
+#include "runtime/rt.h"
 #include "shell/data_model.h"
 
 using namespace zeb;
@@ -31,7 +32,7 @@ public:
         ++made;
         return inner_->QueryInterface(iid, out);
     }
-    HRESULT ZEB_CALL LockServer(Bool16) noexcept override { return S_OK; }
+    HRESULT ZEB_CALL LockServer(std::int32_t) noexcept override { return S_OK; }
     int made = 0;
 
 private:

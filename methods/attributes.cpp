@@ -60,7 +60,7 @@ void computeAttrs(const shell::Call& call, const void* def) {
     if (m.help && !m.help_first) ck(method->put_Help(str(m.help)));
     if (m.classes == kClassesUntouched) return;
     Ptr<IDDMethodClassFlags> classes;
-    ck(method->get_Classes(classes.put()));
+    ckObj(method->get_Classes(classes.put()), classes, "Classes");
     shell::ClearMethodClassFlags(call.kernel, call.model, classes.get());
     std::int32_t index = m.classes;
     ck(classes->put_Flag(&index, kTrue));

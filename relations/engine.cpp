@@ -17,13 +17,13 @@ void compute(const shell::Call& call, const void* def) {
     ck(obj->putref_UpdateList(create<IDDRefList>().get()));
     for (const char* name : rel.update) {
         Ptr<IDDRefList> list;
-        ck(obj->get_UpdateList(list.put()));
+        ckObj(obj->get_UpdateList(list.put()), list, "UpdateList");
         ck(list->Add(makeRef(name, kKindVariable).get()));
     }
 
     ck(obj->putref_WatchList(create<IDDRefList>().get()));
     Ptr<IDDRefList> watch;
-    ck(obj->get_WatchList(watch.put()));
+    ckObj(obj->get_WatchList(watch.put()), watch, "WatchList");
     ck(watch->Add(makeRef(rel.watch, kKindVariable).get()));
 }
 

@@ -143,8 +143,12 @@ TEST_F(DdhostRegistry, ALibraryChangedSinceRegistrationIsRefused) {
     ASSERT_EQ(run({"list", "--kind", "method"}).exit, 0);
 
     std::ofstream(library, std::ios::binary | std::ios::app) << '\0';
-    expectFailure(run({"list", "--kind", "method"}),
-                  {library.string(), "changed since it was registered; register it again"}, 3);
+    Result changed = run({"list", "--kind", "method"});
+    EXPECT_EQ(changed.exit, 3);
+    EXPECT_EQ(changed.out, "");
+    EXPECT_NE(changed.err.find(library.string() + ": it changed since it was registered; register it again"),
+              std::string::npos)
+        << changed.err;
 
     ASSERT_EQ(run({"register", library.string()}).exit, 0);
     EXPECT_EQ(run({"list", "--kind", "method"}).exit, 0);

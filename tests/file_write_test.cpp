@@ -59,7 +59,7 @@ TEST_F(SafeWrite, ATargetThatIsNotARegularFileIsRefusedAndKept) {
         {dir_ / "folder", "it is a folder"},
         {dir_ / "fifo", "it is not a regular file"},
         {"/dev/full", "it is not a regular file"},
-        {dir_ / "missing" / "file", "No such file or directory"},
+        {dir_ / "missing" / "file", "cannot create a temporary file in the folder: No such file or directory"},
     };
     for (const Case& c : cases) {
         const std::string error = written(c.target, "{}\n", {"device image"});

@@ -104,14 +104,16 @@ TEST_F(Hostile, EveryJsonInputHasTheSameLimitsAndNumberRules) {
 
 TEST_F(Hostile, AnEndlessAnswerLineIsCutAndTakenAsAnAbort) {
     Result r = run({"run", "TrimmCurrOutp1", "--interactive", "--set", "CURROUTPADJSEL=1"}, std::string(1u << 20, 'a'));
-    EXPECT_TRUE(has(r.out, "the answer is longer than 4096 bytes: taken as abort")) << r.out.substr(0, 2000);
+    EXPECT_EQ(r.exit, 0) << r.err.substr(0, 2000);
+    EXPECT_TRUE(has(r.err, "the answer is longer than 4096 bytes: taken as abort")) << r.err.substr(0, 2000);
+    EXPECT_TRUE(has(r.out, "end TrimmCurrOutp1 (aborted)")) << r.out;
 }
 
 TEST_F(Hostile, EveryCommandAnswersAnUnknownNameAlike) {
     expectOneLine({
         {{"run", "SetOpMod"}, 2, "no method named 'SetOpMod'; did you mean 'SetOpMode'?"},
         {{"menu", "root_men"}, 2, "no menu named 'root_men'; did you mean 'root_menu'?"},
-        {{"edit", "CURROUTPASSIG", "1"}, 2, "no variable named 'CURROUTPASSIG'; did you mean 'CURROUTPASSIGN'?"},
+        {{"edit", "CURROUTPASSIG", "1"}, 2, "no variable named 'CURROUTPASSIG'; did you mean 'CURROUTPASSIGN'"},
         {{"show", "tag\nddhost: forged line"}, 2, "no item named 'tag\\nddhost: forged line'"},
         {{"run", "Set\x1b[2JOpMode"}, 2, "no method named 'Set\\x1b[2JOpMode'"},
     });

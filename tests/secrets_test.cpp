@@ -63,7 +63,7 @@ TEST_F(Ddhost, ARefusedOrMisfitSecretValueIsNeverEchoed) {
          2,
          "98765432109876543210",
          "--set HMIACCESSCODE: the value does not fit"},
-        {{"show", "HMIPRIVATECODE", "--set", "HMIPRIVATECODE=true"}, 2, "true", "not true or false"},
+        {{"show", "HMIPRIVATECODE", "--set", "HMIPRIVATECODE=true"}, 2, "\"true\"", "not true or false"},
         {{"show", "HMIACCESSCODE", "--state", state.string()}, 1, "987654321098765432109876", "the value"},
         {{"edit", "HMIACCESSCODE", "abc12"}, 1, "abc12", "HMIACCESSCODE: the value is not a number"},
     };

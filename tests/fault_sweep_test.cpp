@@ -45,9 +45,11 @@ struct Sweep {
             if (!layer.faultHit()) continue;  // a run that made fewer calls, or no object came back
             const std::string at = what + " with call " + std::to_string(n) + " of " + std::to_string(calls) +
                                    (fault == Fault::Fail ? " failing" : " handing back nothing");
-            if (!failed(o.hr) && fault == Fault::Fail)
-                faults.push_back(at + ": reported success"), ++found;
-            else if (o.error.source.empty() || o.error.description.empty())
+            if (!failed(o.hr) && fault == Fault::Fail) faults.push_back(at + ": reported success"), ++found;
+            // Handed back nothing, a nested request of the kernel may fail
+            // without error information of its own: crash and leaks are
+            // what this mode looks for.
+            else if (fault == Fault::Fail && (o.error.source.empty() || o.error.description.empty()))
                 faults.push_back(at + ": no error information"), ++found;
             if (!check(layer, at, false)) ++found;
         }

@@ -11,7 +11,7 @@ namespace {
 
 void addElement(IDDItemArray* array, IDDArrayElement* element) {
     Ptr<IDDArrayElementList> list;
-    ck(array->get_Elements(list.put()));
+    ckObj(array->get_Elements(list.put()), list, "Elements");
     addAt(list.get(), element, 0);
 }
 
@@ -68,7 +68,7 @@ void computeCollection(const shell::Call& call, const void* def) {
         ck(member->put_Description(str(t.text(m.description))));
         ck(member->put_Help(str(t.text(m.help))));
         Ptr<IDDMemberList> list;
-        ck(obj->get_Members(list.put()));
+        ckObj(obj->get_Members(list.put()), list, "Members");
         ck(list->Add(member.get()));
     }
 }

@@ -86,13 +86,13 @@ void compute(const shell::Call& call, const void* def) {
         ck(tr->put_Number(t.number));
         Ptr<IDDDataItemList> list;
         ck(tr->putref_Request(create<IDDDataItemList>().get()));
-        ck(tr->get_Request(list.put()));
+        ckObj(tr->get_Request(list.put()), list, "Request");
         fill(call, table, list.get(), t.request);
         ck(tr->putref_Reply(create<IDDDataItemList>().get()));
-        ck(tr->get_Reply(list.put()));
+        ckObj(tr->get_Reply(list.put()), list, "Reply");
         fill(call, table, list.get(), t.reply);
         Ptr<IDDTransactionList> transactions;
-        ck(cmd->get_Transactions(transactions.put()));
+        ckObj(cmd->get_Transactions(transactions.put()), transactions, "Transactions");
         ck(transactions->Add(tr.get()));
     }
 
@@ -104,7 +104,7 @@ void compute(const shell::Call& call, const void* def) {
         ck(code->put_Description(str(table.text(rc.description))));
         ck(code->put_Help(str("")));
         Ptr<IDDResponseCodeList> codes;
-        ck(cmd->get_ResponseCodes(codes.put()));
+        ckObj(cmd->get_ResponseCodes(codes.put()), codes, "ResponseCodes");
         ck(codes->Add(code.get()));
     }
 }

@@ -3,7 +3,7 @@
 #include <sstream>
 
 #include "ddhost/config.h"
-#include "ddhost/image_write.h"
+#include "ddhost/file_write.h"
 
 namespace zeb::ddhost {
 
@@ -75,7 +75,7 @@ ConfigFile readConfig(const std::filesystem::path& file) {
 
 void writeConfigFile(const std::filesystem::path& file, const std::string& text) {
     try {
-        host::writeTextFile(file, text);
+        host::writeFile(file, text, host::WriteOptions{"configuration", 0666, true});
     } catch (const std::runtime_error& e) {
         throw Failure(e.what());
     }

@@ -1,6 +1,7 @@
 #include "ddhost/host.h"
 
 #include <climits>
+#include <cstdio>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -9,6 +10,9 @@
 
 #include "ddhost/codes.h"
 #include "ddhost/registry_view.h"
+#include "ddhost/suggest.h"
+#include "refkernel/methods.h"
+#include "refkernel/transcript.h"
 #include "runtime/registry.h"
 
 namespace zeb::ddhost {
@@ -218,12 +222,53 @@ json itemEntry(ref::ReferenceKernel& k, std::int32_t kind, const std::string& na
     return entry;
 }
 
+std::string jsonText(const json& doc, int indent) {
+    return doc.dump(indent, ' ', false, json::error_handler_t::replace);
+}
+
+std::string printable(std::string_view text) {
+    std::string out;
+    const bool utf8 = ref::isUtf8(text);
+    for (char ch : text) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (c == '\\') {
+            out += "\\\\";
+        } else if (c == '\n') {
+            out += "\\n";
+        } else if (c == '\t') {
+            out += "\\t";
+        } else if (c == '\r') {
+            out += "\\r";
+        } else if (c < 0x20 || c == 0x7F || (c >= 0x80 && !utf8)) {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "\\x%02x", c);
+            out += hex;
+        } else {
+            out += ch;
+        }
+    }
+    return out;
+}
+
+std::string noItemNamed(ref::ReferenceKernel& kernel, std::int32_t kind, const std::string& what,
+                        const std::string& name) {
+    std::vector<std::string> names;
+    for (auto& [key, item] : kernel.items().items())
+        if (key.kind == kind) names.push_back(key.name);
+    return "no " + what + " named '" + printable(name) + "'" + didYouMean(name, names);
+}
+
+json valueShown(std::string_view variable, const Var& value) {
+    return ref::isSecret(variable) ? json(ref::kMasked) : fromValue(value);
+}
+
 json exportAll(Session& session, const ExportFilter& filter) {
     ref::ReferenceKernel& k = session.kernel();
     json out = json::object();
     out["format"] = "ddhost-export/1";
     json state = json::object();
-    for (auto& [name, value] : k.values().all()) state[name] = fromValue(value);
+    for (auto& [name, value] : k.values().all())
+        state[name] = filter.showSecrets ? fromValue(value) : valueShown(name, value);
     out["state"] = state;
     out["component"] = componentJson(session);
 
@@ -241,7 +286,10 @@ json exportAll(Session& session, const ExportFilter& filter) {
         for (auto& [key, item] : k.items().items()) {
             if (key.kind != section.kind) continue;
             if (!filter.items.empty() && !filter.items.count(key.name)) continue;
-            group[key.name] = itemEntry(k, section.kind, key.name);
+            json entry = itemEntry(k, section.kind, key.name);
+            if (!filter.showSecrets && key.kind == kKindVariable && ref::isSecret(key.name) && entry.contains("value"))
+                entry["value"] = ref::kMasked;
+            group[key.name] = std::move(entry);
         }
         if (!filter.items.empty() && group.empty()) continue;
         out[section.section] = group;

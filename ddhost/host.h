@@ -85,11 +85,32 @@ std::filesystem::path defaultComponentPath();
 std::string describe(const ComError& e);
 std::string hexCode(HRESULT hr);  // "0x80070057"
 
-// Which items an export holds: every kind and item when empty.
+// Which items an export holds: every kind and item when empty. Values of
+// secret variables (ref::isSecret) are masked unless showSecrets is set.
 struct ExportFilter {
     std::set<std::int32_t> kinds;
     std::set<std::string> items;
+    bool showSecrets = false;
 };
+
+// JSON text of a document: a text that is not valid UTF-8 (which can only
+// reach a document from outside ddhost's checked inputs) is written with
+// U+FFFD in place of each invalid byte, never refused half-way.
+std::string jsonText(const nlohmann::json& doc, int indent = -1);
+
+// A name or value given by the user, as a message echoes it: control
+// characters and invalid bytes escaped (\n, \x1b), so that it stays on one
+// line and cannot forge another.
+std::string printable(std::string_view text);
+
+// "no <what> named '<name>'" with the registered names of the kind closest
+// to it ("; did you mean ..."), the name escaped (printable).
+std::string noItemNamed(ref::ReferenceKernel& kernel, std::int32_t kind, const std::string& what,
+                        const std::string& name);
+
+// A variable's value as outputs show it: masked (ref::kMasked) for a
+// secret variable.
+nlohmann::json valueShown(std::string_view variable, const Var& value);
 
 // One item's attributes as the export shows them: what the request wrote,
 // its messages, and its error if it failed (each on a fresh object).

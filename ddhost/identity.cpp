@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "ddhost/file_write.h"
 #include "ddhost/image_write.h"
 #include "runtime/resources.h"
 
@@ -16,7 +17,7 @@ std::string take(HRESULT hr, BStr s, const char* member) {
     return t.str();
 }
 
-std::string jsonText(const std::string& s) { return nlohmann::json(s).dump(); }
+std::string jsonString(const std::string& s) { return jsonText(nlohmann::json(s)); }
 
 std::string guid(const Guid& g) {
     auto t = res::guidText(g);
@@ -37,13 +38,36 @@ std::string version(const std::array<std::uint16_t, 4>& v) {
     return std::to_string(v[0]) + "." + std::to_string(v[1]) + "." + std::to_string(v[2]) + "." + std::to_string(v[3]);
 }
 
-void writeIcon(IPicture* pic, const std::filesystem::path& file) {
+// The picture as a PNG file's bytes.
+std::string iconPng(IPicture* pic, const std::filesystem::path& file) {
     std::int32_t w = 0, h = 0;
     ck(pic->get_Width(&w));
     ck(pic->get_Height(&h));
+    if (w <= 0 || h <= 0 || w > 4096 || h > 4096)
+        throw Failure("cannot write PNG " + file.string() + ": the icon is " + std::to_string(w) + " x " +
+                      std::to_string(h) + " pixels");
     std::vector<std::uint8_t> pixels(static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 3);
     ck(pic->GetPixels(pixels.data(), static_cast<std::uint32_t>(pixels.size())));
-    host::writePng(file, w, h, pixels);
+    try {
+        return host::encodePng(w, h, pixels);
+    } catch (const std::runtime_error& e) {
+        throw Failure("cannot write PNG " + file.string() + ": " + e.what());
+    }
+}
+
+// Both icons or neither: each is written beside its target first, and only
+// when both are there do they take their places.
+void writeIcons(IPicture* maker, IPicture* device, const std::filesystem::path& folder) {
+    const std::filesystem::path makerFile = folder / "manufacturer-icon.png", deviceFile = folder / "device-icon.png";
+    const std::string makerPng = iconPng(maker, makerFile), devicePng = iconPng(device, deviceFile);
+    try {
+        host::StagedFile first(makerFile, makerPng, host::WriteOptions{"PNG"});
+        host::StagedFile second(deviceFile, devicePng, host::WriteOptions{"PNG"});
+        first.commit();
+        second.commit();
+    } catch (const host::WriteError& e) {
+        throw Failure(e.what());
+    }
 }
 
 }  // namespace
@@ -55,12 +79,12 @@ void printIdentity(const Source& source, std::ostream& out, const std::optional<
 
     out << "KernelInformation\n";
     HRESULT hr = info->get_ServerName(&s);
-    line("  ServerName", jsonText(take(hr, s, "ServerName")));
+    line("  ServerName", jsonString(take(hr, s, "ServerName")));
     hr = info->get_ServerPath(&s);
-    line("  ServerPath", jsonText(take(hr, s, "ServerPath")));
+    line("  ServerPath", jsonString(take(hr, s, "ServerPath")));
     for (std::int32_t i = 0; i <= 1; ++i) {
         hr = info->get_ExtMenuEntry(i, &s);
-        line(("  ExtMenuEntry(" + std::to_string(i) + ")").c_str(), jsonText(take(hr, s, "ExtMenuEntry")));
+        line(("  ExtMenuEntry(" + std::to_string(i) + ")").c_str(), jsonString(take(hr, s, "ExtMenuEntry")));
     }
     // Whether each name is a menu of the description, or one the kernel supplies.
     Session session(source);
@@ -72,16 +96,16 @@ void printIdentity(const Source& source, std::ostream& out, const std::optional<
             what = session.kernel().items().find(ref::RefKey{name, kKindMenu})
                        ? " (a menu: ddhost menu " + name + ")"
                        : " (no item of the description: the kernel supplies it)";
-        line(("  StdMenuEntry(" + std::to_string(id) + ")").c_str(), jsonText(name) + what);
+        line(("  StdMenuEntry(" + std::to_string(id) + ")").c_str(), jsonString(name) + what);
     }
     hr = info->get_ExternalHelpFile(&s);
-    line("  ExternalHelpFile", jsonText(take(hr, s, "ExternalHelpFile")));
+    line("  ExternalHelpFile", jsonString(take(hr, s, "ExternalHelpFile")));
     hr = info->get_DeviceDescription(&s);
-    line("  DeviceDescription", jsonText(take(hr, s, "DeviceDescription")));
+    line("  DeviceDescription", jsonString(take(hr, s, "DeviceDescription")));
     hr = info->get_DeviceName(&s);
-    line("  DeviceName", jsonText(take(hr, s, "DeviceName")));
+    line("  DeviceName", jsonString(take(hr, s, "DeviceName")));
     Ptr<IPicture> device, maker;
-    ck(info->get_DeviceIcon(device.put()));
+    ckObj(info->get_DeviceIcon(device.put()), device, "DeviceIcon");
     std::int32_t w = 0, h = 0, bpp = 0;
     device->get_Width(&w);
     device->get_Height(&h);
@@ -89,8 +113,8 @@ void printIdentity(const Source& source, std::ostream& out, const std::optional<
     line("  DeviceIcon",
          std::to_string(w) + " x " + std::to_string(h) + ", " + std::to_string(bpp) + " bits per pixel");
     hr = info->get_ManufacturerName(&s);
-    line("  ManufacturerName", jsonText(take(hr, s, "ManufacturerName")));
-    ck(info->get_ManufacturerIcon(maker.put()));
+    line("  ManufacturerName", jsonString(take(hr, s, "ManufacturerName")));
+    ckObj(info->get_ManufacturerIcon(maker.put()), maker, "ManufacturerIcon");
     maker->get_Width(&w);
     maker->get_Height(&h);
     maker->get_BitsPerPixel(&bpp);
@@ -104,10 +128,10 @@ void printIdentity(const Source& source, std::ostream& out, const std::optional<
         *n.put() = name;
         *d.put() = description;
         if (failed(hr)) throw Failure("GetExtMenuDescription failed: " + describe(takeError(hr)));
-        line("  GetExtMenuDescription(0)", "Name " + jsonText(n.str()) + ", Description " + jsonText(d.str()));
+        line("  GetExtMenuDescription(0)", "Name " + jsonString(n.str()) + ", Description " + jsonString(d.str()));
     }
     hr = info->get_LocalVersion(&s);
-    line("  LocalVersion", jsonText(take(hr, s, "LocalVersion")));
+    line("  LocalVersion", jsonString(take(hr, s, "LocalVersion")));
 
     std::filesystem::path library = libraryOf(source);
     auto rec = res::parseVersion(resource(library, res::kTypeVersion, 1));
@@ -119,7 +143,7 @@ void printIdentity(const Source& source, std::ostream& out, const std::optional<
     char table[16];
     std::snprintf(table, sizeof table, "%04X%04X", rec->language, rec->codePage);
     line("  StringTable", table);
-    for (auto& [k, v] : rec->strings) line(("    " + k).c_str(), jsonText(v));
+    for (auto& [k, v] : rec->strings) line(("    " + k).c_str(), jsonString(v));
 
     auto lib = res::parseTypeLib(resource(library, res::kTypeTypeLib, 1));
     if (!lib) throw Failure("the type library description is malformed");
@@ -140,12 +164,7 @@ void printIdentity(const Source& source, std::ostream& out, const std::optional<
         if (!std::filesystem::is_directory(*iconDir, ec))
             throw Failure("--icons: " + iconDir->string() +
                           (std::filesystem::exists(*iconDir, ec) ? " is not a folder" : ": no such folder"));
-        try {
-            writeIcon(maker.get(), *iconDir / "manufacturer-icon.png");
-            writeIcon(device.get(), *iconDir / "device-icon.png");
-        } catch (const std::runtime_error& e) {
-            throw Failure(e.what());
-        }
+        writeIcons(maker.get(), device.get(), *iconDir);
         out << "Icons written to " << iconDir->string() << " (manufacturer-icon.png, device-icon.png)\n";
     }
 }

@@ -52,6 +52,7 @@ struct Options {
     std::string only, kind;
     std::vector<std::string> exportItems;
     bool codeNames = false;
+    bool showSecrets = false;
     std::string helpTopic;
     DeviceOptions device;
     DialogOptions dialogs;
@@ -78,8 +79,13 @@ void addRunOptions(CLI::App* cmd, Options& o) {
     cmd->add_option("--answer", o.dialogs.answers,
                     "answer to the next prompt (repeatable, in order; none keeps the offered value)")
         ->allow_extra_args(false);
+    // An empty value would read as 0 (never).
+    const CLI::Validator notEmpty(
+        [](std::string& v) { return v.empty() ? std::string("expected a number, got an empty value") : std::string(); },
+        "N");
     cmd->add_option("--abort-at", o.dialogs.abort_at,
-                    "the Nth QueryAbort (counted from 1 across every method body run) reports an abort");
+                    "the Nth QueryAbort (counted from 1 across every method body run) reports an abort")
+        ->check(notEmpty);
     cmd->add_option("--respond", o.device.responds,
                     "COMMAND=CODE: the device answers that command with that response code (repeatable)")
         ->allow_extra_args(false);
@@ -131,10 +137,12 @@ std::set<std::int32_t> kindsOf(const std::string& list) {
     std::set<std::int32_t> kinds;
     std::vector<std::string> names;
     for (const CodeName& n : codeSet("item_kinds")->names) names.emplace_back(n.name);
+    if (list.empty() || list.front() == ',' || list.back() == ',' || list.find(",,") != std::string::npos)
+        throw UsageError("expected item kinds separated by commas, got '" + printable(list) + "'");
     std::stringstream in(list);
     for (std::string word; std::getline(in, word, ',');) {
         auto k = kindFromText(word);
-        if (!k) throw UsageError("unknown item kind '" + word + "'" + didYouMean(word, names));
+        if (!k) throw UsageError("unknown item kind '" + printable(word) + "'" + didYouMean(word, names));
         kinds.insert(*k);
     }
     return kinds;
@@ -144,12 +152,27 @@ void printWarnings(const Session& session) {
     for (const std::string& w : session.warnings()) std::cerr << "ddhost: warning: " << w << '\n';
 }
 
+// The name the registration wrote (the soname link), which is what hosts
+// load. Another process may have changed the registry since: a name that no
+// longer leads to this library is not reported, the library's own path is.
+std::filesystem::path registeredName(const std::filesystem::path& library) {
+    std::error_code ec;
+    try {
+        std::filesystem::path named = libraryOf(Source{});
+        if (std::filesystem::equivalent(named, library, ec) && !ec) return named;
+    } catch (const Failure&) {
+    } catch (const ComError&) {
+    }
+    std::filesystem::path own = std::filesystem::canonical(library, ec);
+    return ec ? library : own;
+}
+
 void checkItems(Session& session, const std::vector<std::string>& names) {
     std::vector<std::string> all;
     for (auto& [key, item] : session.kernel().items().items()) all.push_back(key.name);
     for (const std::string& n : names)
         if (std::find(all.begin(), all.end(), n) == all.end())
-            throw UsageError("--item: no item named '" + n + "'" + didYouMean(n, all));
+            throw UsageError("--item: no item named '" + printable(n) + "'" + didYouMean(n, all));
 }
 
 }  // namespace
@@ -181,6 +204,8 @@ int main(int argc, char** argv) {
         "only these kinds: KIND[,KIND] (variable, command, menu, method, relation, array, collection)");
     exportCmd->add_option("--item", o.exportItems, "only this item (repeatable)")->allow_extra_args(false);
     exportCmd->add_flag("--names", o.codeNames, "write codes by name (for people; numbers are the default)");
+    exportCmd->add_flag("--show-secrets", o.showSecrets,
+                        "write the values of the access codes as they are (masked by default)");
 
     auto* showCmd = app.add_subcommand("show", "print items as a person reads them");
     showCmd->add_option("NAME", o.names, "the items")->required();
@@ -282,17 +307,26 @@ int main(int argc, char** argv) {
     const std::vector<std::string> commands = commandNames(app);
     if (auto word = commandWord(argc, argv);
         word && std::find(commands.begin(), commands.end(), *word) == commands.end()) {
-        std::cerr << "ddhost: unknown command '" << *word << "'" << didYouMean(*word, commands)
+        std::cerr << "ddhost: unknown command '" << printable(*word) << "'" << didYouMean(*word, commands)
                   << " (see ddhost help)\n";
         return kUsage;
     }
 
+    // Help that could not be written (a full device) is a failure too.
+    const auto flushed = [] {
+        std::cout.flush();
+        if (std::cout) return kSuccess;
+        std::cerr << "ddhost: cannot write to standard output\n";
+        return kFailed;
+    };
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp& e) {
-        return app.exit(e);
+        app.exit(e);
+        return flushed();
     } catch (const CLI::CallForAllHelp& e) {
-        return app.exit(e);
+        app.exit(e);
+        return flushed();
     } catch (const CLI::ParseError& e) {
         std::cerr << "ddhost: " << e.what() << " (see ddhost help)\n";
         return kUsage;
@@ -301,15 +335,15 @@ int main(int argc, char** argv) {
     if (helpCmd->parsed()) {
         if (o.helpTopic.empty()) {
             std::cout << app.get_formatter()->make_help(&app, app.get_name(), CLI::AppFormatMode::Normal);
-            return kSuccess;
+            return flushed();
         }
         if (std::find(commands.begin(), commands.end(), o.helpTopic) == commands.end()) {
-            std::cerr << "ddhost: unknown command '" << o.helpTopic << "'" << didYouMean(o.helpTopic, commands)
-                      << " (see ddhost help)\n";
+            std::cerr << "ddhost: unknown command '" << printable(o.helpTopic) << "'"
+                      << didYouMean(o.helpTopic, commands) << " (see ddhost help)\n";
             return kUsage;
         }
         std::cout << app.get_subcommand(o.helpTopic)->help();
-        return kSuccess;
+        return flushed();
     }
     if (app.get_subcommands().empty() && !o.version) {
         std::cerr << "ddhost: a command is required (see ddhost help; ddhost about gives a first look)\n";
@@ -349,15 +383,16 @@ int main(int argc, char** argv) {
             Session session(source);
             session.load(o.state);
             ExportFilter filter;
-            if (!o.only.empty()) filter.kinds = kindsOf(o.only);
+            filter.showSecrets = o.showSecrets;
+            if (exportCmd->get_option("--only")->count()) filter.kinds = kindsOf(o.only);
             checkItems(session, o.exportItems);
             filter.items.insert(o.exportItems.begin(), o.exportItems.end());
             printWarnings(session);
             nlohmann::json doc = exportAll(session, filter);
-            out << (o.codeNames ? namedExport(doc) : doc).dump(2) << '\n';
+            out << jsonText(o.codeNames ? namedExport(doc) : doc, 2) << '\n';
         } else if (showCmd->parsed() || listCmd->parsed()) {
             std::optional<std::int32_t> kind;
-            if (!o.kind.empty()) {
+            if (listCmd->get_option("--kind")->count()) {
                 auto kinds = kindsOf(o.kind);
                 if (kinds.size() != 1) throw UsageError("--kind: one kind");
                 kind = *kinds.begin();
@@ -369,7 +404,7 @@ int main(int argc, char** argv) {
                                       ? showItems(session.kernel(), o.names, o.language, standardMenuEntries(source))
                                       : listItems(session.kernel(), kind, o.language);
             if (o.format == "json")
-                out << view.dump(2) << '\n';
+                out << jsonText(view, 2) << '\n';
             else if (showCmd->parsed())
                 writeShowText(view, out);
             else
@@ -380,7 +415,7 @@ int main(int argc, char** argv) {
             printWarnings(session);
             nlohmann::json tree = menuTree(session.kernel(), o.menu, o.language, o.depth);
             if (o.format == "json")
-                out << tree.dump(2) << '\n';
+                out << jsonText(tree, 2) << '\n';
             else if (o.format == "dot")
                 writeMenuDot(tree, out);
             else
@@ -436,8 +471,7 @@ int main(int argc, char** argv) {
         } else if (registerCmd->parsed()) {
             auto lib = libraryArgument(o);
             callRegistrationEntry(lib, "DllRegisterServer");
-            // The name the registration wrote (the soname link), which is what hosts load.
-            out << "registered " << libraryOf(Source{}).string() << '\n';
+            out << "registered " << registeredName(lib).string() << '\n';
         } else if (unregisterCmd->parsed()) {
             auto lib = libraryArgument(o);
             checkRegisteredTo(checkedLibrary(lib));

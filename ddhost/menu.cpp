@@ -10,6 +10,8 @@
 
 #include "ddhost/host.h"
 #include "refkernel/language.h"
+#include "refkernel/methods.h"
+#include "refkernel/transcript.h"
 
 namespace zeb::ddhost {
 
@@ -135,8 +137,9 @@ private:
         json attrs = objectJson(o);
         node["label"] = text(attrs, "label");
         Var value = k_.values().get(name);
-        node["value"] = ref::valueJson(value);
-        node["shown"] = shownValue(value, attrs.value("type", json::object()));
+        const bool secret = ref::isSecret(name);
+        node["value"] = secret ? json(ref::kMasked) : ref::valueJson(value);
+        node["shown"] = secret ? json(ref::kMasked) : json(shownValue(value, attrs.value("type", json::object())));
         json unit = text(attrs, "unit_text");
         node["unit"] = unit.is_string() && !unit.get<std::string>().empty() ? unit : json();
         if (failed(o.hr)) {
@@ -210,8 +213,9 @@ private:
 json menuTree(ref::ReferenceKernel& kernel, const std::string& menu, const std::string& language, int depth) {
     auto known = ref::languages();
     if (std::find(known.begin(), known.end(), language) == known.end())
-        throw Failure("unknown language '" + language + "' (expected en, de, fr, it or kt)");
-    if (!kernel.items().find(ref::RefKey{menu, kKindMenu})) throw Failure("no menu named '" + menu + "'");
+        throw UsageError("unknown language '" + printable(language) + "' (expected en, de, fr, it or kt)");
+    if (!kernel.items().find(ref::RefKey{menu, kKindMenu}))
+        throw UsageError(noItemNamed(kernel, kKindMenu, "menu", menu));
     Builder b(kernel, language, depth);
     return json{{"format", "ddhost-menu/1"}, {"language", language}, {"menu", b.menu(menu)}};
 }

@@ -9,32 +9,15 @@
 #include <sstream>
 
 #include "ddhost/device_address.h"
+#include "ddhost/file_write.h"
 #include "ddhost/run_document.h"
 #include "refkernel/edit.h"
 #include "refkernel/hartip_device.h"
+#include "refkernel/transcript.h"
 
 namespace zeb::ddhost {
 
 using nlohmann::json;
-
-namespace {
-
-json parseFile(const std::filesystem::path& file, const char* what) {
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(file, ec))
-        throw Failure(std::string("cannot read ") + what + " " + file.string() + ": not a readable file");
-    std::ifstream in(file, std::ios::binary);
-    std::stringstream buffer;
-    buffer << in.rdbuf();
-    if (!in && !in.eof()) throw Failure(std::string("cannot read ") + what + " " + file.string());
-    try {
-        return json::parse(buffer.str());
-    } catch (const json::parse_error& e) {
-        throw Failure(file.string() + ": malformed JSON: " + e.what());
-    }
-}
-
-}  // namespace
 
 // The device's values: the image file, else the kernel's own values.
 device::Image loadImage(Session& session, const DeviceOptions& options) {
@@ -44,40 +27,25 @@ device::Image loadImage(Session& session, const DeviceOptions& options) {
             if (!value.isEmpty()) image[name] = value;
         return image;
     }
-    json doc = parseFile(*options.image, "device image");
     const std::string where = options.image->string();
-    if (!doc.is_object()) throw Failure(where + ": expected a JSON object of variable names and values");
     device::Image image;
-    for (auto& [name, value] : doc.items()) {
+    for (auto& [name, value] : readValues(*options.image, "device image")) {
         if (!session.kernel().items().find(ref::RefKey{name, kKindVariable}))
-            throw Failure(where + ": no variable named '" + name + "'");
-        image[name] = toValue(value, where + ": " + name);
+            throw Failure(where + ": " + noItemNamed(session.kernel(), kKindVariable, "variable", name));
+        image[name] = toValue(value, where + ": " + printable(name), ref::isSecret(name));
     }
     return image;
 }
 
-// Writes the image beside the target and renames it over the target, so
-// that the target is either complete or unchanged.
+// The image holds the device's access codes: a new file is private to the
+// user (an existing one keeps its mode). Complete or unchanged.
 void saveImage(const device::Image& image, const std::filesystem::path& file) {
     json doc = json::object();
     for (const auto& [name, value] : image) doc[name] = fromValue(value);
-    std::filesystem::path tmp = file;
-    tmp += ".tmp." + std::to_string(::getpid());
-    {
-        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-        out << doc.dump(2) << '\n';
-        out.flush();
-        if (!out) {
-            std::error_code ec;
-            std::filesystem::remove(tmp, ec);
-            throw Failure("cannot write device image " + file.string());
-        }
-    }
-    std::error_code ec;
-    std::filesystem::rename(tmp, file, ec);
-    if (ec) {
-        std::filesystem::remove(tmp, ec);
-        throw Failure("cannot write device image " + file.string() + ": " + ec.message());
+    try {
+        host::writeFile(file, jsonText(doc, 2) + "\n", host::WriteOptions{"device image", 0600});
+    } catch (const host::WriteError& e) {
+        throw Failure(e.what());
     }
 }
 
@@ -148,16 +116,18 @@ void DeviceConnection::save() const {
 void checkDialogOptions(const DialogOptions& dialogs) {
     const auto known = ref::languages();
     if (std::find(known.begin(), known.end(), dialogs.language) == known.end())
-        throw Failure("--lang " + dialogs.language + ": expected one of en, de, fr, it, kt");
-    if (dialogs.abort_at < 0) throw Failure("--abort-at: expected the number of an abort query, from 1 (0: never)");
+        throw UsageError("--lang " + printable(dialogs.language) + ": expected one of en, de, fr, it, kt");
+    if (dialogs.abort_at < 0) throw UsageError("--abort-at: expected the number of an abort query, from 1 (0: never)");
     if (dialogs.interactive && (!dialogs.answers.empty() || dialogs.abort_at))
-        throw Failure("--interactive: answers and aborts come from the terminal, not from --answer or --abort-at");
+        throw UsageError("--interactive: answers and aborts come from the terminal, not from --answer or --abort-at");
+    for (const std::string& answer : dialogs.answers)
+        if (!ref::isUtf8(answer)) throw UsageError("--answer " + printable(answer) + ": not valid UTF-8 text");
 }
 
 std::map<std::int16_t, std::uint8_t> parseResponds(const std::vector<std::string>& responds) {
     std::map<std::int16_t, std::uint8_t> out;
     for (const std::string& r : responds) {
-        const auto bad = [&](const std::string& why) { return Failure("--respond " + r + ": " + why); };
+        const auto bad = [&](const std::string& why) { return UsageError("--respond " + printable(r) + ": " + why); };
         const auto eq = r.find('=');
         if (eq == std::string::npos) throw bad("expected COMMAND=CODE, for example 38=7");
         const auto whole = [&](const std::string& part, const char* what, long max) {
@@ -179,11 +149,11 @@ void runMethodCommand(Session& session, const std::string& method, const DeviceO
                       const DialogOptions& dialogs, std::ostream& out, const RunMode& mode) {
     checkDialogOptions(dialogs);
     if (mode.format != "text" && mode.format != "json")
-        throw Failure("--format " + mode.format + ": expected text or json");
+        throw UsageError("--format " + printable(mode.format) + ": expected text or json");
     if (!session.kernel().items().find(ref::RefKey{method, kKindMethod}))
-        throw Failure("no method named '" + method + "'");
+        throw UsageError(noItemNamed(session.kernel(), kKindMethod, "method", method));
     if (!mode.action_of.empty() && !session.kernel().items().find(ref::RefKey{mode.action_of, kKindVariable}))
-        throw Failure("--action-of: no variable named '" + mode.action_of + "'");
+        throw UsageError("--action-of: " + noItemNamed(session.kernel(), kKindVariable, "variable", mode.action_of));
     const bool asJson = mode.format == "json";
     Bench bench(session, device, dialogs, asJson ? nullptr : &out);
     bench.options.inAbort = mode.in_abort;
@@ -199,7 +169,8 @@ void editCommand(Session& session, const std::string& variable, const std::strin
                  const DialogOptions& dialogs, std::ostream& out) {
     checkDialogOptions(dialogs);
     if (!session.kernel().items().find(ref::RefKey{variable, kKindVariable}))
-        throw Failure("no variable named '" + variable + "'");
+        throw UsageError(noItemNamed(session.kernel(), kKindVariable, "variable", variable));
+    if (!ref::isUtf8(value)) throw UsageError(variable + ": the value is not valid UTF-8 text");
     Bench bench(session, device, dialogs, &out);
     try {
         ref::editVariable(session.kernel(), variable, value, bench.options);

@@ -11,6 +11,8 @@
 #include "ddhost/host.h"
 #include "ddhost/suggest.h"
 #include "refkernel/language.h"
+#include "refkernel/methods.h"
+#include "refkernel/transcript.h"
 
 namespace zeb::ddhost {
 
@@ -70,7 +72,7 @@ std::string shown(const Var& v, const json& type) {
         return hex(bits) + set;
     }
     json j = fromValue(v);
-    return j.dump();
+    return jsonText(j);
 }
 
 json entryView(ref::ReferenceKernel& k, std::int32_t kind, const std::string& name, const std::string& lang) {
@@ -80,8 +82,9 @@ json entryView(ref::ReferenceKernel& k, std::int32_t kind, const std::string& na
     for (auto& [key, v] : entry.items()) view[key] = v;
     if (kind == kKindVariable) {
         Var value = k.values().get(name);
-        view["value"] = fromValue(value);
-        view["shown"] = shown(value, entry.value("type", json::object()));
+        const bool secret = ref::isSecret(name);
+        view["value"] = valueShown(name, value);
+        view["shown"] = secret ? json(ref::kMasked) : json(shown(value, entry.value("type", json::object())));
         ref::Outcome v = k.computeVarValidity(name, k.freshObject(kind, name));
         if (succeeded(v.hr)) view["valid"] = v.valid != kFalse;
     } else if (kind == kKindMethod) {
@@ -96,7 +99,7 @@ json entryView(ref::ReferenceKernel& k, std::int32_t kind, const std::string& na
 std::string str(const json& j, const char* key) {
     auto it = j.find(key);
     if (it == j.end() || it->is_null()) return "";
-    return it->is_string() ? it->get<std::string>() : it->dump();
+    return it->is_string() ? it->get<std::string>() : jsonText(*it);
 }
 
 std::string refText(const json& ref) {
@@ -111,8 +114,8 @@ std::string joined(const json& list, std::string (*each)(const json&), const cha
     return out;
 }
 
-std::string plain(const json& v) { return v.is_string() ? v.get<std::string>() : v.dump(); }
-std::string classText(const json& v) { return v.is_string() ? v.get<std::string>() : "class " + v.dump(); }
+std::string plain(const json& v) { return v.is_string() ? v.get<std::string>() : jsonText(v); }
+std::string classText(const json& v) { return v.is_string() ? v.get<std::string>() : "class " + jsonText(v); }
 
 class Writer {
 public:
@@ -250,7 +253,7 @@ void writeOther(const json& j, Writer& w) {
 void checkLanguage(const std::string& language) {
     auto known = ref::languages();
     if (std::find(known.begin(), known.end(), language) == known.end())
-        throw UsageError("unknown language '" + language + "' (expected en, de, fr, it or kt)");
+        throw UsageError("unknown language '" + printable(language) + "' (expected en, de, fr, it or kt)");
 }
 
 json showItems(ref::ReferenceKernel& k, const std::vector<std::string>& names, const std::string& language,
@@ -269,9 +272,10 @@ json showItems(ref::ReferenceKernel& k, const std::vector<std::string>& names, c
         if (found) continue;
         for (auto& [id, entry] : standardEntries)
             if (entry == name)
-                throw UsageError("'" + name + "' is no item of the description: it is the standard menu entry " +
+                throw UsageError("'" + printable(name) +
+                                 "' is no item of the description: it is the standard menu entry " +
                                  std::to_string(id) + " (StdMenuEntry), which the kernel supplies");
-        throw UsageError("no item named '" + name + "'" + didYouMean(name, all));
+        throw UsageError("no item named '" + printable(name) + "'" + didYouMean(name, all));
     }
     return json{{"format", "ddhost-show/1"}, {"language", language}, {"items", items}};
 }

@@ -1,8 +1,10 @@
 #include "ddhost/state.h"
 
+#include <cerrno>
 #include <climits>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <iostream>
 #include <regex>
@@ -12,6 +14,7 @@
 
 #include "ddhost/host.h"
 #include "ddhost/suggest.h"
+#include "refkernel/transcript.h"
 
 namespace zeb::ddhost {
 
@@ -43,25 +46,29 @@ public:
     std::vector<std::pair<std::string, json>> values;
 
     bool null() { return scalar(nullptr); }
-    bool boolean(bool) { return fail(key_ + ": the kernel holds integers, reals, texts and null, not true or false"); }
+    bool boolean(bool) {
+        return fail(printable(key_) + ": the kernel holds integers, reals, texts and null, not true or false");
+    }
     bool number_integer(json::number_integer_t v) { return scalar(v); }
     bool number_unsigned(json::number_unsigned_t v) { return scalar(v); }
     bool number_float(json::number_float_t v, const std::string& literal) {
-        if (integerLiteral(literal)) return fail(key_ + ": " + literal + kRange32);
+        if (integerLiteral(literal)) return fail(printable(key_) + ": " + echoed(literal) + kRange32);
         return scalar(v);
     }
     bool string(std::string& s) { return scalar(s); }
-    bool binary(json::binary_t&) { return fail(key_ + ": not a value the kernel holds"); }
+    bool binary(json::binary_t&) { return fail(printable(key_) + ": not a value the kernel holds"); }
     bool start_object(std::size_t) {
         if (depth_ == 0 && !done_) {
             depth_ = 1;
             return true;
         }
-        return depth_ == 0 ? notObject()
-                           : fail(key_ + ": the kernel holds integers, reals, texts and null, not an object");
+        return depth_ == 0
+                   ? notObject()
+                   : fail(printable(key_) + ": the kernel holds integers, reals, texts and null, not an object");
     }
     bool key(std::string& k) {
         key_ = k;
+        if (!seen_.insert(k).second) return fail(printable(k) + ": the name appears twice");
         return true;
     }
     bool end_object() {
@@ -71,13 +78,14 @@ public:
     }
     bool start_array(std::size_t) {
         return depth_ == 0 ? notObject()
-                           : fail(key_ + ": the kernel holds integers, reals, texts and null, not an array");
+                           : fail(printable(key_) + ": the kernel holds integers, reals, texts and null, not an array");
     }
     bool end_array() { return true; }
     bool parse_error(std::size_t position, const std::string& token, const nlohmann::detail::exception& ex) {
         if (!error_.empty()) return false;
         if (ex.id == 406)  // a number beyond the range of a double
-            return fail((depth_ ? key_ + ": " : std::string()) + token + " is beyond the range of a real number");
+            return fail((depth_ ? printable(key_) + ": " : std::string()) + echoed(token) +
+                        " is beyond the range of a real number");
         std::string what = ex.what();
         if (auto close = what.find("] "); what.starts_with("[json.exception.") && close != std::string::npos)
             what.erase(0, close + 2);
@@ -89,6 +97,10 @@ public:
     }
 
 private:
+    // A refused value as messages show it: never the value of a secret.
+    std::string echoed(const std::string& literal) const {
+        return depth_ && ref::isSecret(key_) ? std::string("the value") : literal;
+    }
     bool scalar(json v) {
         if (depth_ == 0) return notObject();
         values.emplace_back(key_, std::move(v));
@@ -101,12 +113,13 @@ private:
     }
 
     std::string where_, key_, error_;
+    std::set<std::string> seen_;
     int depth_ = 0;
     bool done_ = false;
 };
 
-// The content of a state file or of standard input, refused beyond the limit.
-std::string readState(const std::filesystem::path& file) {
+// The content of a state file (what) or of standard input, refused beyond the limit.
+std::string readState(const std::filesystem::path& file, const std::string& what) {
     const bool stdinput = file == "-";
     const std::string where = stdinput ? "standard input" : file.string();
     const std::string tooLarge =
@@ -114,7 +127,7 @@ std::string readState(const std::filesystem::path& file) {
     std::error_code ec;
     if (!stdinput) {
         if (!std::filesystem::is_regular_file(file, ec))
-            throw Failure("cannot read state file " + where + ": not a readable file");
+            throw Failure("cannot read " + what + " " + where + ": not a readable file");
         auto size = std::filesystem::file_size(file, ec);
         if (!ec && size > kMaxStateBytes) throw Failure(tooLarge);
     }
@@ -122,7 +135,7 @@ std::string readState(const std::filesystem::path& file) {
     std::istream* in = &std::cin;
     if (!stdinput) {
         fileIn.open(file, std::ios::binary);
-        if (!fileIn) throw Failure("cannot read state file " + where);
+        if (!fileIn) throw Failure("cannot read " + what + " " + where + ": " + std::strerror(errno));
         in = &fileIn;
     }
     std::string content;
@@ -132,7 +145,7 @@ std::string readState(const std::filesystem::path& file) {
         content.append(buffer, static_cast<std::size_t>(in->gcount()));
         if (content.size() > kMaxStateBytes) throw Failure(tooLarge);
     }
-    if (in->bad()) throw Failure("cannot read state " + where);
+    if (in->bad()) throw Failure("cannot read " + what + " " + where);
     return content;
 }
 
@@ -144,6 +157,10 @@ std::vector<std::pair<std::string, json>> parseState(const std::string& text, co
 }
 
 }  // namespace
+
+std::vector<std::pair<std::string, json>> readValues(const std::filesystem::path& file, const std::string& what) {
+    return parseState(readState(file, what), file == "-" ? "standard input" : file.string());
+}
 
 void addStateOptions(CLI::App* cmd, StateOptions& state) {
     cmd->add_flag("--empty", state.empty, "start from a kernel where every variable holds the empty value");
@@ -162,16 +179,17 @@ void addStateOptions(CLI::App* cmd, StateOptions& state) {
         ->trigger_on_parse();
 }
 
-Var toValue(const json& v, const std::string& what) {
+Var toValue(const json& v, const std::string& what, bool secret) {
+    const auto shown = [&] { return secret ? std::string("the value") : v.dump(); };
     switch (v.type()) {
         case json::value_t::null:
             return Var::null();
         case json::value_t::number_integer:
         case json::value_t::number_unsigned: {
             if (v.is_number_unsigned() && v.get<std::uint64_t>() > static_cast<std::uint64_t>(INT32_MAX))
-                throw Failure(what + ": " + v.dump() + kRange32);
+                throw Failure(what + ": " + shown() + kRange32);
             auto n = v.get<std::int64_t>();
-            if (n < INT32_MIN || n > INT32_MAX) throw Failure(what + ": " + v.dump() + kRange32);
+            if (n < INT32_MIN || n > INT32_MAX) throw Failure(what + ": " + shown() + kRange32);
             if (n >= INT16_MIN && n <= INT16_MAX) return Var::i2(static_cast<std::int16_t>(n));
             return Var::i4(static_cast<std::int32_t>(n));
         }
@@ -187,23 +205,26 @@ Var toValue(const json& v, const std::string& what) {
 
 json fromValue(const Var& v) { return ref::valueJson(v); }
 
-Var setValue(const std::string& value, const std::string& what) {
+Var setValue(const std::string& value, const std::string& what, bool secret) {
+    const std::string shown = secret ? "the value" : value;
+    if (!ref::isUtf8(value)) throw UsageError(what + ": the value is not valid UTF-8 text");
     json j = json::parse(value, nullptr, false);
     // Beyond 64 bits the parser makes an integer a real: one rule for all.
     if (numberLiteral(value) && integerLiteral(value) && (j.is_discarded() || j.is_number_float()))
-        throw UsageError(what + ": " + value + kRange32);
+        throw UsageError(what + ": " + shown + kRange32);
     if (j.is_discarded()) {
-        if (numberLiteral(value)) throw UsageError(what + ": " + value + " is beyond the range of a real number");
+        if (numberLiteral(value)) throw UsageError(what + ": " + shown + " is beyond the range of a real number");
         return Var::text(value);  // not JSON: the text as written
     }
     if (j.is_structured())
         throw UsageError(what + ": VALUE must be a single value: a number, a text or null, not " +
                          std::string(j.type_name()));
     if (j.is_boolean())
-        throw UsageError(what + ": the kernel holds integers, reals, texts and null, not " + j.dump() + " (write '\"" +
-                         j.dump() + "\"' for the text)");
+        throw UsageError(
+            what + ": the kernel holds integers, reals, texts and null, not " +
+            (secret ? std::string("true or false") : j.dump() + " (write '\"" + j.dump() + "\"' for the text)"));
     try {
-        return toValue(j, what);
+        return toValue(j, what, secret);
     } catch (const Failure& e) {
         throw UsageError(e.what());
     }
@@ -219,7 +240,7 @@ std::vector<std::string> applyState(ref::ReferenceKernel& kernel, const StateOpt
         }
     auto checkName = [&](const std::string& name, const std::string& where, bool usage) {
         if (known.count(name)) return;
-        std::string message = where + ": no variable named '" + name + "'" + didYouMean(name, names);
+        std::string message = where + ": no variable named '" + printable(name) + "'" + didYouMean(name, names);
         if (usage) throw UsageError(message);
         throw Failure(message);
     };
@@ -237,9 +258,10 @@ std::vector<std::string> applyState(ref::ReferenceKernel& kernel, const StateOpt
         }
     if (state.state_file) {
         std::string where = *state.state_file == "-" ? "standard input" : state.state_file->string();
-        for (auto& [name, value] : parseState(readState(*state.state_file), where)) {
+        for (auto& [name, value] : parseState(readState(*state.state_file, "state file"), where)) {
             checkName(name, where, false);
-            values.set(name, toValue(value, where + ": " + name));
+            values.set(name, toValue(value, where + ": " + printable(name), ref::isSecret(name)));
+            record(name);
         }
     }
     for (const StateChange& c : state.changes) {
@@ -252,7 +274,7 @@ std::vector<std::string> applyState(ref::ReferenceKernel& kernel, const StateOpt
         if (eq == std::string::npos || eq == 0) throw UsageError("--set " + c.text + ": expected NAME=VALUE");
         std::string name = c.text.substr(0, eq);
         checkName(name, "--set", true);
-        values.set(name, setValue(c.text.substr(eq + 1), "--set " + name));
+        values.set(name, setValue(c.text.substr(eq + 1), "--set " + name, ref::isSecret(name)));
         record(name);
     }
     return given;

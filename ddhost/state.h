@@ -45,21 +45,29 @@ inline constexpr std::size_t kMaxStateBytes = std::size_t{16} << 20;
 // that takes the kernel's state uses this one definition.
 void addStateOptions(CLI::App* cmd, StateOptions& state);
 
+// The names and values of a JSON object of NAME: value (a state file, a
+// device image; "-" is standard input), read with one set of limits and
+// number rules: at most kMaxStateBytes, one object of scalars, each name
+// once, integers beyond 32 bits and numbers beyond a real refused, every
+// message naming the file. Throws Failure.
+std::vector<std::pair<std::string, nlohmann::json>> readValues(const std::filesystem::path& file,
+                                                               const std::string& what);
+
 // A JSON scalar as the kernel holds it: an integer that fits 16 bits as a
 // 16-bit integer, else 32-bit; a real as a double; a text; null. Anything
-// else is a Failure naming `what`.
-Var toValue(const nlohmann::json& v, const std::string& what);
+// else is a Failure naming `what` (and the value, unless it is a secret's).
+Var toValue(const nlohmann::json& v, const std::string& what, bool secret = false);
 nlohmann::json fromValue(const Var& v);
 
 // The value of --set NAME=VALUE: VALUE as JSON when it is a JSON scalar,
 // else the text as written. Failure for an array, an object, true, false,
 // or an integer beyond 32 bits.
-Var setValue(const std::string& value, const std::string& what);
+Var setValue(const std::string& value, const std::string& what, bool secret = false);
 
 // Applies the state to the kernel's values (names checked against the
-// registered variables). Returns the names that --set gave values, in
-// order (a state file is taken as a whole, often written by a program). Throws Failure (UsageError for a mistake on the
-// command line).
+// registered variables). Returns the names that the state file and --set
+// gave values, in order, for the type check. Throws Failure (UsageError for
+// a mistake on the command line).
 std::vector<std::string> applyState(ref::ReferenceKernel& kernel, const StateOptions& state);
 
 // After the registered variables were computed: a warning for each of these

@@ -6,6 +6,8 @@
 #include "ddhost/codes.h"
 #include "ddhost/host.h"
 #include "ddhost/state.h"
+#include "refkernel/methods.h"
+#include "refkernel/transcript.h"
 
 namespace zeb::ddhost {
 
@@ -136,6 +138,12 @@ std::vector<std::string> typeWarnings(ref::ReferenceKernel& kernel, const std::v
             std::string code = type.is_object() && type.contains("code") && type["code"].is_number_integer()
                                    ? codeText("type_codes", type["code"].get<std::int32_t>())
                                    : "?";
+            // A secret's value shows neither in the line nor in the reason.
+            if (ref::isSecret(name)) {
+                out.push_back(name + " = " + ref::kMasked + " does not fit its type (" + code +
+                              "); the kernel holds it as given");
+                continue;
+            }
             out.push_back(name + " = " + fromValue(v).dump() + " does not fit its type (" + code + "): " + *why +
                           "; the kernel holds it as given");
         }

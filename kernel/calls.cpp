@@ -11,8 +11,7 @@ Ptr<IDDItemRef> makeRef(std::string_view name, std::int32_t kind) {
 Ptr<IDDVariable> resolveVariable(IDDKernel* kernel, std::string_view name) {
     Ptr<IDDItemRef> ref = makeRef(name, kKindVariable);
     Ptr<IDDVariable> v;
-    ck(kernel->ResolveVariable(ref.get(), v.put()));
-    if (!v) throw ComError{ZEB_E_NOOBJECT, "ResolveVariable", "object variable not set"};
+    ckObj(kernel->ResolveVariable(ref.get(), v.put()), v, "ResolveVariable");
     return v;
 }
 
@@ -26,40 +25,38 @@ Var readValue(IDDKernel* kernel, std::string_view name) {
 Ptr<IDDItem> resolveArrayItem(IDDKernel* kernel, std::string_view name) {
     Ptr<IDDItemRef> ref = makeRef(name, kKindArray);
     Ptr<IDDItemArray> array;
-    ck(kernel->ResolveArray(ref.get(), array.put()));
-    if (!array) throw ComError{ZEB_E_NOOBJECT, "ResolveArray", "object variable not set"};
+    ckObj(kernel->ResolveArray(ref.get(), array.put()), array, "ResolveArray");
     Ptr<IDDItem> item;
-    ck(array->get_Item(item.put()));
+    ckObj(array->get_Item(item.put()), item, "Item");
     return item;
 }
 
 Ptr<IDDItem> resolveCollectionItem(IDDKernel* kernel, std::string_view name) {
     Ptr<IDDItemRef> ref = makeRef(name, kKindCollection);
     Ptr<IDDItemCollection> collection;
-    ck(kernel->ResolveCollection(ref.get(), collection.put()));
-    if (!collection) throw ComError{ZEB_E_NOOBJECT, "ResolveCollection", "object variable not set"};
+    ckObj(kernel->ResolveCollection(ref.get(), collection.put()), collection, "ResolveCollection");
     Ptr<IDDItem> item;
-    ck(collection->get_Item(item.put()));
+    ckObj(collection->get_Item(item.put()), item, "Item");
     return item;
 }
 
 Ptr<IDDItemArray> asArray(IDDItem* item) {
-    if (!item) throw ComError{ZEB_E_NOOBJECT, "AsArray", "object variable not set"};
+    if (!item) throw noObject("AsArray");
     Ptr<IDDItemArray> view;
-    ck(item->get_AsArray(view.put()));
+    ckObj(item->get_AsArray(view.put()), view, "AsArray");
     return view;
 }
 
 Ptr<IDDItemCollection> asCollection(IDDItem* item) {
-    if (!item) throw ComError{ZEB_E_NOOBJECT, "AsCollection", "object variable not set"};
+    if (!item) throw noObject("AsCollection");
     Ptr<IDDItemCollection> view;
-    ck(item->get_AsCollection(view.put()));
+    ckObj(item->get_AsCollection(view.put()), view, "AsCollection");
     return view;
 }
 
 void addMessage(IDDModelHost* model, std::string_view text) {
     Ptr<IDDMessageList> messages;
-    ck(model->get_Messages(messages.put()));
+    ckObj(model->get_Messages(messages.put()), messages, "Messages");
     ck(messages->Add(str(text)));
 }
 

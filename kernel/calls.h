@@ -40,7 +40,7 @@ void addAt(List* list, Item* item, std::int32_t position) {
 template <class I>
 Ptr<IDDItemRef> refOf(I* item) {
     Ptr<IDDItemRef> ref;
-    if (item) ck(item->get_Ref(ref.put()));
+    if (item) ckObj(item->get_Ref(ref.put()), ref, "Ref");
     return ref;
 }
 

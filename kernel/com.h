@@ -29,6 +29,21 @@ inline void ck(HRESULT hr) {
 }
 
 template <class T>
+class Ptr;
+
+// Every kernel call that hands back an object is checked with ckObj: a failed
+// call throws as ck does, and a call that succeeds without an object throws
+// ZEB_E_NOOBJECT naming what was asked for. Where nothing is a valid answer
+// (an element or member not found), the caller checks the result itself.
+inline ComError noObject(const char* what) { return ComError{ZEB_E_NOOBJECT, what, "object variable not set"}; }
+template <class I>
+I* ckObj(HRESULT hr, const Ptr<I>& out, const char* what) {
+    ck(hr);
+    if (!out) throw noObject(what);
+    return out.get();
+}
+
+template <class T>
 class Ptr {
 public:
     Ptr() = default;
@@ -74,6 +89,7 @@ public:
             if (e.description.empty()) e.description = std::string("the object is not an ") + InterfaceId<U>::name;
             throw e;
         }
+        if (!out) throw noObject(InterfaceId<U>::name);
         return out;
     }
     // Like as(), but an object without the interface gives an empty pointer.
@@ -92,7 +108,8 @@ private:
 template <class I>
 Ptr<I> create() {
     Ptr<I> out;
-    ck(RtCreateInstance(KernelClassOf<I>::value, iidOf<I>(), reinterpret_cast<void**>(out.put())));
+    ckObj(RtCreateInstance(KernelClassOf<I>::value, iidOf<I>(), reinterpret_cast<void**>(out.put())), out,
+          InterfaceId<I>::name);
     return out;
 }
 

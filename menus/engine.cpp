@@ -19,8 +19,8 @@ constexpr std::int32_t kEntryKinds[] = {kKindVariable, kKindMenu, kKindEditDispl
 Ptr<IDDItemRef> collectionMember(const shell::Call& call, const MenuTable& t, const PackedEntry& e) {
     Ptr<IDDItem> collection = resolveCollectionItem(call.kernel, t.text(e.collection));
     Ptr<IDDItem> member;
-    ck(call.kernel->ResolveMember(asCollection(collection.get()).get(), str(t.text(e.name)), member.put()));
-    if (!member) throw ComError{ZEB_E_NOOBJECT, "ResolveMember", "object variable not set"};
+    ckObj(call.kernel->ResolveMember(asCollection(collection.get()).get(), str(t.text(e.name)), member.put()), member,
+          "ResolveMember");
     return refOf(member.get());
 }
 
@@ -61,7 +61,7 @@ void compute(const shell::Call& call, const void* def) {
         if (e.qualifier0) setQualifier(item.get(), 0);
         if (e.qualifier1) setQualifier(item.get(), 1);
         Ptr<IDDMenuItemList> items;
-        ck(menu->get_Items(items.put()));
+        ckObj(menu->get_Items(items.put()), items, "Items");
         addAt(items.get(), item.get(), 0);
     }
 }

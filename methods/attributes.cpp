@@ -86,7 +86,7 @@ void computeAttrs(const shell::Call& call, const void* def) {
     if (m.help != packing::kNoText && !m.help_first) ck(method->put_Help(str(t.text(m.help))));
     if (m.classes == kClassesUntouched) return;
     Ptr<IDDMethodClassFlags> classes;
-    ck(method->get_Classes(classes.put()));
+    ckObj(method->get_Classes(classes.put()), classes, "Classes");
     shell::ClearMethodClassFlags(call.kernel, call.model, classes.get());
     std::int32_t index = m.classes;
     ck(classes->put_Flag(&index, kTrue));

@@ -26,8 +26,7 @@ Frame::Frame(const shell::Call& call, unsigned locals) : call_(call), locals_(lo
     if (locals & kDispString2) disp2_ = buffer(60);
     if (locals & kSlen1) slen1_ = 60;
     if (locals & kSlen2) slen2_ = 60;
-    ck(call_.model->MethodContext(call_.obj, str(call_.name), context_.put()));
-    if (!context_) throw ComError{ZEB_E_NOOBJECT, "MethodContext", "object variable not set"};
+    ckObj(call_.model->MethodContext(call_.obj, str(call_.name), context_.put()), context_, "MethodContext");
     contextEx_ = context_.as<IDDMethodContextEx>();
 }
 
@@ -43,7 +42,7 @@ void Frame::check() {
     if (methods) ck(methods->get_Count(&count));
     for (std::int32_t i = 0; i < count; ++i) {
         Ptr<IDDItemRef> ref;
-        ck(methods->get_Item(i, ref.put()));
+        ckObj(methods->get_Item(i, ref.put()), ref, "Item");
         Text name;
         ck(ref->get_Name(name.put()));
         Bool16 abortFlag = kTrue;

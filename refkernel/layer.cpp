@@ -178,12 +178,13 @@ std::vector<std::string> Layer::heldTags() const {
     return out;
 }
 
-bool Layer::admit(const char* member) {
+Layer::Admit Layer::admit(const char* member) {
     ++calls_;
-    if (failAt_ == 0 || calls_ != failAt_) return true;
+    if (nullAt_ != 0 && calls_ == nullAt_) return Admit::Null;
+    if (failAt_ == 0 || calls_ != failAt_) return Admit::Run;
     faultHit_ = true;
     publish(ComError{E_FAIL, "Kernel.Layer", "call " + std::to_string(calls_) + " (" + member + ") failed as asked"});
-    return false;
+    return Admit::Fail;
 }
 
 void Layer::addLine(const layer::Line& line, const std::string& tag, const char* member) {
@@ -194,7 +195,12 @@ void Layer::addLine(const layer::Line& line, const std::string& tag, const char*
 }
 
 HRESULT Layer::created(IUnknown* real, const Guid& clsid, const Guid& iid, void** out) {
-    if (!admit("create")) return E_FAIL;
+    const Admit a = admit("create");
+    if (a == Admit::Fail) return E_FAIL;
+    if (withhold(a == Admit::Null)) {
+        *out = nullptr;
+        return S_OK;
+    }
     *out = wrapAs(real, iid);
     if (!*out) return real->QueryInterface(iid, out);
     if (capture_) {

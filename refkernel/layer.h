@@ -16,7 +16,8 @@
 //   component (refkernel/recording.h);
 // - fault injection: failCall(n) makes the n-th call of the next top-level
 //   request fail with E_FAIL and error information, its out-parameters
-//   untouched;
+//   untouched; nullCall(n) instead lets the n-th call run and, when it hands
+//   back an object, hands back nothing in its place with success;
 // - reference audit: held() counts the objects the component holds now;
 //   leaks() lists what it still held when a top-level request returned.
 //
@@ -64,7 +65,11 @@ public:
     // Fault injection: the n-th kernel call (counted from 1) of each top-level
     // request fails; 0 turns it off. calls() is the number of kernel calls of
     // the last top-level request (the one running, while it runs).
-    void failCall(std::uint64_t n) { failAt_ = n; }
+    void failCall(std::uint64_t n) { failAt_ = n, nullAt_ = 0; }
+    // The n-th kernel call (counted from 1) of each top-level request that
+    // hands back an object succeeds with none; 0 turns it off. faultHit()
+    // tells whether that call handed back an object that was withheld.
+    void nullCall(std::uint64_t n) { nullAt_ = n, failAt_ = 0; }
     std::uint64_t calls() const { return calls_; }
     bool faultHit() const { return faultHit_; }
 
@@ -105,13 +110,20 @@ public:
 
     ReferenceKernel& owner() { return owner_; }
     Recording* capturing() const { return capture_; }
+    // Whether the object that a call hands back is to be withheld; counts
+    // the hit.
+    bool withhold(bool nulled) {
+        if (nulled) faultHit_ = true;
+        return nulled;
+    }
     // Request nesting (the model proxy).
     void beginRequest();
     void endRequest(const std::string& what);
     int depth() const { return depth_; }
 
 private:
-    bool admit(const char* member);
+    enum class Admit { Run, Fail, Null };
+    Admit admit(const char* member);
     void addLine(const layer::Line& line, const std::string& tag, const char* member);
 
     ReferenceKernel& owner_;
@@ -121,7 +133,7 @@ private:
     std::map<IUnknown*, layer::Identity*> identities_;
     std::unordered_map<const void*, layer::FacetBase*> facets_;
     std::uint64_t nextHandle_ = 0;
-    std::uint64_t calls_ = 0, failAt_ = 0;
+    std::uint64_t calls_ = 0, failAt_ = 0, nullAt_ = 0;
     bool faultHit_ = false;
     int depth_ = 0;
     std::vector<std::string> leaks_;

@@ -60,6 +60,7 @@ public:
 struct Line {
     const void* self = nullptr;  // the real interface pointer
     bool text = false, keep = false;
+    bool null = false;  // an object handed back is withheld (Layer::nullCall)
     std::string shown, first, result;
     bool hasFirst = false, hasResult = false;
     std::vector<Arg> args;
@@ -359,6 +360,10 @@ struct ObjOut {
             if (l.keep) l.keepArg(objArg(0));
         }
         void post(Layer& L, Line& l, HRESULT hr) {
+            if (tmp && succeeded(hr) && L.withhold(l.null)) {
+                tmp->Release();
+                tmp = nullptr;
+            }
             if (Result && l.text) l.result = tagOf(tmp), l.hasResult = true;
             if (!out) return;
             if (tmp) {
@@ -417,9 +422,11 @@ namespace zeb::ref {
 
 template <auto Fn, class I, class... K>
 HRESULT Layer::forward(layer::FacetBase& facet, const char* member, typename K::type... a) {
-    if (!admit(member)) return E_FAIL;
+    const Admit admitted = admit(member);
+    if (admitted == Admit::Fail) return E_FAIL;
     I* real = static_cast<I*>(facet.real);
     layer::Line line;
+    line.null = admitted == Admit::Null;
     line.self = real;
     line.text = recorder_.enabled();
     line.keep = capture_ != nullptr;

@@ -127,6 +127,8 @@ RunResult runMethod(ReferenceKernel& kernel, const std::string& method, const Ru
 
 Var typedValue(ReferenceKernel& kernel, const std::string& variable, const std::string& text) {
     auto bad = [&](const std::string& why) { return ComError{E_INVALIDARG, "Kernel.Value", variable + ": " + why}; };
+    // A refused value is echoed, unless it was meant for a secret.
+    const std::string shown = isSecret(variable) ? "the value" : "'" + text + "'";
     std::int32_t code = -1;
     if (Ptr<IUnknown> obj = kernel.registered(kKindVariable, variable)) {
         json v = jsonOf(obj.get());
@@ -136,17 +138,17 @@ Var typedValue(ReferenceKernel& kernel, const std::string& variable, const std::
     json parsed = json::parse(text, nullptr, false);
     if (textual) return Var::text(parsed.is_string() ? parsed.get<std::string>() : text);
     if (parsed.is_discarded() || parsed.is_structured() || parsed.is_null() || parsed.is_boolean())
-        throw bad("'" + text + "' is not a number");
+        throw bad(shown + " is not a number");
     if (parsed.is_string()) {
         if (code == -1) return Var::text(parsed.get<std::string>());
-        throw bad("'" + text + "' is not a number");
+        throw bad(shown + " is not a number");
     }
     const double n = parsed.get<double>();
-    if (!std::isfinite(n)) throw bad("'" + text + "' is not a finite number");
+    if (!std::isfinite(n)) throw bad(shown + " is not a finite number");
     if (code == 0 || (code == -1 && parsed.is_number_float())) return Var::r8(n);
-    if (std::floor(n) != n) throw bad("'" + text + "' is not a whole number");
+    if (std::floor(n) != n) throw bad(shown + " is not a whole number");
     if (n < std::numeric_limits<std::int32_t>::min() || n > std::numeric_limits<std::int32_t>::max())
-        throw bad("'" + text + "' does not fit a 32-bit integer");
+        throw bad(shown + " does not fit a 32-bit integer");
     const auto whole = static_cast<std::int32_t>(n);
     if (whole >= std::numeric_limits<std::int16_t>::min() && whole <= std::numeric_limits<std::int16_t>::max())
         return Var::i2(static_cast<std::int16_t>(whole));

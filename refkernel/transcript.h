@@ -11,8 +11,12 @@
 
 namespace zeb::ref {
 
-// Variables whose values are never shown: the access codes.
+// Variables whose values are never shown: the access codes. The one list of
+// them; every output and message asks here.
 bool isSecret(std::string_view variable);
+
+// Whether the bytes are valid UTF-8 (no overlong forms, no surrogates).
+bool isUtf8(std::string_view text);
 
 // A value as shown to a person: whole numbers plain, reals as numbers,
 // texts quoted, empty as "empty".

@@ -18,13 +18,13 @@ void compute(const shell::Call& call, const void* def) {
     ck(obj->putref_UpdateList(create<IDDRefList>().get()));
     for (packing::TextAt name : packing::of(t.updates, rel.update)) {
         Ptr<IDDRefList> list;
-        ck(obj->get_UpdateList(list.put()));
+        ckObj(obj->get_UpdateList(list.put()), list, "UpdateList");
         ck(list->Add(makeRef(t.text(name), kKindVariable).get()));
     }
 
     ck(obj->putref_WatchList(create<IDDRefList>().get()));
     Ptr<IDDRefList> watch;
-    ck(obj->get_WatchList(watch.put()));
+    ckObj(obj->get_WatchList(watch.put()), watch, "WatchList");
     ck(watch->Add(makeRef(t.text(rel.watch), kKindVariable).get()));
 }
 

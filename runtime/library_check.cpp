@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 #include <functional>
+#include <optional>
 #include <system_error>
 #include <vector>
 
@@ -39,6 +40,51 @@ bool within(std::uint64_t offset, std::uint64_t size, std::uint64_t fileSize) {
 
 std::string range(std::uint64_t offset, std::uint64_t size) {
     return "offset " + std::to_string(offset) + ", " + std::to_string(size) + " bytes";
+}
+
+// The file offset of a virtual address inside the file part of a loadable
+// segment, with `bytes` more bytes there too.
+std::optional<std::uint64_t> fileOffset(const std::vector<Elf64_Phdr>& ph, std::uint64_t address, std::uint64_t bytes) {
+    for (const Elf64_Phdr& p : ph) {
+        if (p.p_type != PT_LOAD || address < p.p_vaddr) continue;
+        const std::uint64_t into = address - p.p_vaddr;
+        if (into <= p.p_filesz && bytes <= p.p_filesz - into) return p.p_offset + into;
+    }
+    return std::nullopt;
+}
+
+// The dynamic section that the loader reads first: inside the file, ended,
+// and naming a string table, a symbol table and a hash table that lie in the
+// file. A library whose later part was overwritten fails here, not inside
+// the loader.
+std::string checkDynamic(const Reader& read, const std::vector<Elf64_Phdr>& ph, std::uint64_t size) {
+    const Elf64_Phdr* dynamic = nullptr;
+    for (const Elf64_Phdr& p : ph)
+        if (p.p_type == PT_DYNAMIC) dynamic = &p;
+    if (!dynamic) return "it has no dynamic section";
+    if (!within(dynamic->p_offset, dynamic->p_filesz, size) || dynamic->p_filesz < sizeof(Elf64_Dyn))
+        return "it is damaged: its dynamic section (" + range(dynamic->p_offset, dynamic->p_filesz) +
+               ") lies outside it";
+    std::vector<Elf64_Dyn> entries(dynamic->p_filesz / sizeof(Elf64_Dyn));
+    if (!read(dynamic->p_offset, entries.data(), entries.size() * sizeof(Elf64_Dyn))) return "it cannot be read whole";
+    std::uint64_t strtab = 0, strsz = 0, symtab = 0, hash = 0;
+    bool ended = false;
+    for (const Elf64_Dyn& d : entries) {
+        if (d.d_tag == DT_NULL) {
+            ended = true;
+            break;
+        }
+        if (d.d_tag == DT_STRTAB) strtab = d.d_un.d_ptr;
+        if (d.d_tag == DT_STRSZ) strsz = d.d_un.d_val;
+        if (d.d_tag == DT_SYMTAB) symtab = d.d_un.d_ptr;
+        if (d.d_tag == DT_HASH || d.d_tag == DT_GNU_HASH) hash = d.d_un.d_ptr;
+    }
+    if (!ended) return "it is damaged: its dynamic section has no end";
+    if (!strtab || !strsz || !symtab || !hash)
+        return "it is damaged: its dynamic section lacks its string, symbol or hash table";
+    if (!fileOffset(ph, strtab, strsz) || !fileOffset(ph, symtab, sizeof(Elf64_Sym)) || !fileOffset(ph, hash, 16))
+        return "it is damaged: its dynamic tables lie outside its loadable segments";
+    return {};
 }
 
 std::string check(const Reader& read, std::uint64_t size) {
@@ -76,6 +122,7 @@ std::string check(const Reader& read, std::uint64_t size) {
                    range(ph[i].p_offset, ph[i].p_filesz) + ") runs past its end" + ofFile;
     }
     if (loadable == 0) return "it has no loadable segment";
+    if (auto problem = checkDynamic(read, ph, size); !problem.empty()) return problem;
 
     // The section header table (the count may live in section header 0).
     if (eh.e_shoff == 0) return {};

@@ -14,6 +14,7 @@
 // what the registry names.
 #include "runtime/registry.h"
 #include "runtime/library_check.h"
+#include "runtime/library_open.h"
 
 #include "runtime/guard.h"
 #include "runtime/guid.h"
@@ -212,13 +213,7 @@ void flockOrFail(int fd, int how, const Place& p) {
 // trusted, or empty: as careful tools refuse a key file that others can
 // write, so a registry file or a server library that another user can write
 // (through group or world permissions, or as its owner) is refused.
-std::string untrusted(const struct stat& st) {
-    if (st.st_mode & S_IWOTH) return "it is writable by every user";
-    if (st.st_mode & S_IWGRP) return "it is writable by its group";
-    if (st.st_uid != ::geteuid() && st.st_uid != 0)
-        return "it belongs to user " + std::to_string(st.st_uid) + ", neither to you nor to root";
-    return {};
-}
+std::string untrusted(const struct stat& st) { return rt::untrustedMode(st.st_mode, st.st_uid, false); }
 
 std::string fileKind(mode_t mode) {
     if (S_ISDIR(mode)) return "a folder";
@@ -466,7 +461,12 @@ struct Library {
     void* handle;
     std::uint32_t busy;  // calls in progress; a busy library is not unloaded
     std::uint64_t uses;  // acquisitions so far
+    std::string digest;  // of the file it was loaded from
 };
+
+// The value that registration records beside a class's server library: the
+// SHA-256 of the file as it was registered.
+constexpr const char* kDigestValue = "Sha256";
 
 // The entry point, if the library itself (not one it depends on) exports it.
 void* ownSymbol(void* handle, const char* name) {
@@ -498,6 +498,8 @@ public:
         --it_->second.busy;
     }
     const std::string& shown() const { return shown_; }
+    const std::string& key() const { return it_->first; }
+    const std::string& digest() const { return it_->second.digest; }
 
     void* entry(const std::string& name) const { return ownSymbol(it_->second.handle, name.c_str()); }
 
@@ -506,7 +508,10 @@ private:
     std::string shown_;
 };
 
-std::unique_ptr<Held> acquire(std::string_view path) {
+// The library at path, loaded once per process and held for a call. With
+// `expected` (the digest registration recorded), a file whose contents are
+// not the registered ones is refused.
+std::unique_ptr<Held> acquire(std::string_view path, const std::string& expected = {}) {
     if (path.empty()) fail(E_INVALIDARG, "the library path is empty");
     if (path.find('\0') != std::string_view::npos) fail(E_INVALIDARG, "the library path contains a zero byte");
     const std::string shown(path);
@@ -516,7 +521,12 @@ std::unique_ptr<Held> acquire(std::string_view path) {
     fs::path canonical = fs::canonical(absolute, ec);
     const std::string key = (ec ? absolute : canonical).string();
 
+    const auto changed = [&] {
+        fail(ZEB_E_ACCESSDENIED,
+             "refusing server library " + shown + ": it changed since it was registered; register it again");
+    };
     auto hold = [&](std::map<std::string, Library>::iterator it) {
+        if (!expected.empty() && it->second.digest != expected) changed();
         ++it->second.busy;
         ++it->second.uses;
         return std::make_unique<Held>(it, shown);
@@ -526,13 +536,20 @@ std::unique_ptr<Held> acquire(std::string_view path) {
         auto it = libraries().find(key);
         if (it != libraries().end()) return hold(it);
     }
-    // A damaged file would fault inside the system loader: check it first.
-    {
-        Fd file(::open(key.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-        if (file.get() < 0) fail(ZEB_E_DLLNOTFOUND, "cannot load server library " + shown + ": " + errnoText(errno));
-        if (auto problem = rt::sharedLibraryProblem(file.get()); !problem.empty())
-            fail(ZEB_E_DLLNOTFOUND, "cannot load server library " + shown + ": " + problem);
+    // Opened once, without following links, and checked on what was opened:
+    // every folder above it and the file may be changed by no one but this
+    // user or root (so no one else can put another file in its place before
+    // it is loaded), its contents are whole (a damaged file would fault
+    // inside the system loader) and, when registered, as registered.
+    rt::OpenedLibrary file;
+    bool denied = false;
+    if (auto problem = rt::openLibrary(key, file, denied); !problem.empty()) {
+        if (denied)
+            fail(ZEB_E_ACCESSDENIED, "refusing server library " + shown + ": " + problem +
+                                         " (make it writable by its owner only, e.g. chmod go-w)");
+        fail(ZEB_E_DLLNOTFOUND, "cannot load server library " + shown + ": " + problem);
     }
+    if (!expected.empty() && file.digest != expected) changed();
     // Loading runs the library's initialisers: not under the table's lock.
     ::dlerror();
     void* handle = ::dlopen(key.c_str(), RTLD_NOW | RTLD_LOCAL);
@@ -540,16 +557,45 @@ std::unique_ptr<Held> acquire(std::string_view path) {
         const char* why = ::dlerror();
         fail(ZEB_E_DLLNOTFOUND, "cannot load server library " + shown + ": " + (why ? why : "unknown error"));
     }
+    // What the loader mapped is the file that was checked.
+    struct stat now {};
+    if (::stat(key.c_str(), &now) != 0 || now.st_dev != file.dev || now.st_ino != file.ino) {
+        ::dlclose(handle);
+        fail(ZEB_E_ACCESSDENIED, "refusing server library " + shown + ": it was replaced while it was loaded");
+    }
     std::unique_ptr<Held> held;
     bool raced = false;
     {
         std::lock_guard lock(gLibrariesLock);
-        auto [it, inserted] = libraries().try_emplace(key, Library{handle, 0, 0});
+        auto [it, inserted] = libraries().try_emplace(key, Library{handle, 0, 0, file.digest});
         raced = !inserted;
         held = hold(it);
     }
     if (raced) ::dlclose(handle);  // another thread loaded it first; drop the extra reference
     return held;
+}
+
+// Beside each class registered to the library at `key` (a canonical path),
+// the digest of the file it was registered from.
+void recordDigest(const std::string& key, const std::string& digest) {
+    const Place p = place();
+    Fd lock = lockExclusive(p);
+    Json doc = load(p);
+    bool changed = false;
+    for (auto& [k, values] : keysOf(doc)) {
+        if (k.rfind("CLSID\\", 0) != 0 || !k.ends_with("\\InprocServer32")) continue;
+        auto server = values.find("");
+        if (server == values.end() || !server->is_string()) continue;
+        std::error_code ec;
+        const fs::path named = fs::canonical(server->get<std::string>(), ec);
+        if (ec || named.string() != key) continue;
+        if (values.value(kDigestValue, "") == digest) continue;
+        values[kDigestValue] = digest;
+        changed = true;
+    }
+    if (!changed) return;
+    removeStaleTemporaries(p);
+    store(doc, p);
 }
 
 template <class Fn>
@@ -574,8 +620,9 @@ void ensureErrorInfo(HRESULT hr, const std::string& text) {
     }
 }
 
-HRESULT classObjectFrom(std::string_view path, const Guid& clsid, const Guid& iid, void** out) {
-    auto lib = acquire(path);
+HRESULT classObjectFrom(std::string_view path, const Guid& clsid, const Guid& iid, void** out,
+                        const std::string& expected = {}) {
+    auto lib = acquire(path, expected);
     auto get = entryOrFail<GetClassObjectFn>(*lib, "DllGetClassObject");
     RtClearErrorInfo();
     HRESULT hr = get(clsid, iid, out);
@@ -774,7 +821,10 @@ HRESULT RtGetClassObject(const Guid& clsid, const Guid& iid, void** out) {
                                              " registered in " + p.shown.string() + ": " + why +
                                              " (make it writable by its owner only, e.g. chmod go-w)");
         }
-        return classObjectFrom(*path, clsid, iid, out);
+        // An entry written before registration recorded digests has none:
+        // it is loaded with every other check.
+        const auto digest = readValue(key, kDigestValue);
+        return classObjectFrom(*path, clsid, iid, out, digest.value_or(""));
     });
 }
 
@@ -797,6 +847,7 @@ HRESULT RtCallLibraryEntry(Str libraryPath, Str entryName, HRESULT* result) {
         auto entry = entryOrFail<EntryFn>(*lib, name);
         RtClearErrorInfo();
         *result = entry();
+        if (name == "DllRegisterServer" && succeeded(*result)) recordDigest(lib->key(), lib->digest());
         return S_OK;
     });
 }

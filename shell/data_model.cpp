@@ -31,8 +31,7 @@ TextIn checkRequest(IDDKernel* kernel, IDDModelHost* model, Str name, IUnknown**
 // The component model's item table; a model without one fails the call.
 Ptr<IDDItemTable> itemTable(IDDModelHost* model) {
     Ptr<IDDItemTable> items;
-    ck(model->get_Items(items.put()));
-    if (!items) reject(ZEB_E_NOOBJECT, "the component model has no item table");
+    ckObj(model->get_Items(items.put()), items, "Items");
     return items;
 }
 
@@ -69,7 +68,7 @@ void registerItems(IDDModelHost* model, std::span<const std::string_view> names,
         }
         ck(obj->putref_Ref(ref.get()));
         Ptr<IDDItem> item;
-        ck(obj->get_Item(item.put()));
+        ckObj(obj->get_Item(item.put()), item, "Item");
         ck(itemTable(model)->Add(item.get()));
     }
 }

@@ -1,9 +1,11 @@
 // ddhost and the registry as a hostile host finds them: every command reports
 // the registry's real fault, damaged libraries are refused with the reason,
 // and a component without its identity class is no export.
+#include <elf.h>
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -108,6 +110,67 @@ TEST_F(DdhostRegistry, DamagedComponentLibraryIsRefused) {
         expectFailure(run({"register", library.string()}), {library.string(), reason}, 3);
     }
     EXPECT_FALSE(fs::exists(registry()));
+}
+
+// A library overwritten with zeros from its dynamic section on (its later
+// half, in a stripped build) crashed the system loader (SIGSEGV, no
+// message); it is refused before it is mapped.
+TEST_F(DdhostRegistry, OverwrittenComponentLibraryIsRefused) {
+    std::string damaged = slurp(ZEB_COMPONENT_PATH);
+    Elf64_Ehdr eh{};
+    std::memcpy(&eh, damaged.data(), sizeof eh);
+    std::size_t dynamic = damaged.size() / 2;
+    for (std::size_t i = 0; i < eh.e_phnum; ++i) {
+        Elf64_Phdr ph{};
+        std::memcpy(&ph, damaged.data() + eh.e_phoff + i * sizeof ph, sizeof ph);
+        if (ph.p_type == PT_DYNAMIC) dynamic = std::min<std::size_t>(dynamic, ph.p_offset);
+    }
+    std::fill(damaged.begin() + static_cast<std::ptrdiff_t>(dynamic), damaged.end(), '\0');
+    const fs::path library = file("libzeroed.so", damaged);
+    expectFailure(run({"export", "--component", library.string()}), {library.string(), "damaged"}, 3);
+    expectFailure(run({"identity", "--component", library.string()}), {library.string(), "damaged"}, 3);
+    expectFailure(run({"register", library.string()}), {library.string(), "damaged"}, 3);
+    EXPECT_FALSE(fs::exists(registry()));
+}
+
+// What registration recorded is what a load accepts: a library changed since
+// (here a byte added, still a whole library) is refused until it is
+// registered again; an entry from before digests were recorded still loads.
+TEST_F(DdhostRegistry, ALibraryChangedSinceRegistrationIsRefused) {
+    const fs::path library = file("libcopy.so", slurp(ZEB_COMPONENT_PATH));
+    ASSERT_EQ(run({"register", library.string()}).exit, 0);
+    EXPECT_NE(slurp(registry()).find("\"Sha256\""), std::string::npos);
+    ASSERT_EQ(run({"list", "--kind", "method"}).exit, 0);
+
+    std::ofstream(library, std::ios::binary | std::ios::app) << '\0';
+    Result changed = run({"list", "--kind", "method"});
+    EXPECT_EQ(changed.exit, 3);
+    EXPECT_EQ(changed.out, "");
+    EXPECT_NE(changed.err.find(library.string() + ": it changed since it was registered; register it again"),
+              std::string::npos)
+        << changed.err;
+
+    ASSERT_EQ(run({"register", library.string()}).exit, 0);
+    EXPECT_EQ(run({"list", "--kind", "method"}).exit, 0);
+
+    auto doc = nlohmann::json::parse(slurp(registry()));
+    for (auto& [key, values] : doc.items()) values.erase("Sha256");
+    std::ofstream(registry(), std::ios::binary | std::ios::trunc) << doc.dump(2);
+    EXPECT_EQ(run({"list", "--kind", "method"}).exit, 0) << "an older entry has no digest";
+}
+
+// A folder above the library that others can write lets them put another
+// file in its place between the checks and the load: refused, as the file.
+TEST_F(DdhostRegistry, ALibraryInAFolderOthersCanWriteIsRefused) {
+    const fs::path open = dir_ / "open";
+    fs::create_directory(open);
+    ::chmod(open.c_str(), 0777);
+    const fs::path library = open / "libcopy.so";
+    std::ofstream(library, std::ios::binary) << slurp(ZEB_COMPONENT_PATH);
+    expectFailure(run({"register", library.string()}), {library.string(), "writable by every user"}, 3);
+    expectFailure(run({"export", "--component", library.string()}), {open.string(), "cannot be trusted"}, 3);
+    ::chmod(open.c_str(), 01777);  // sticky: others cannot replace what is not theirs
+    EXPECT_EQ(run({"list", "--kind", "method", "--component", library.string()}).exit, 0);
 }
 
 }  // namespace

@@ -2,7 +2,9 @@
 // method run is repeated once per kernel call it makes, with that call failing.
 // Each time the request must fail with error information (a source and a
 // description), and the component must hold none of the kernel's objects
-// afterwards.
+// afterwards. The same sweep again hands back nothing with success from each
+// call that hands back an object: the request fails as cleanly (or does
+// without the object, where nothing is a valid answer), and never crashes.
 #include <functional>
 
 #include <gtest/gtest.h>
@@ -16,10 +18,13 @@ namespace {
 
 using Request = std::function<ref::Outcome()>;
 
+enum class Fault { Fail, Null };
+
 // Findings, at most a few per request.
 struct Sweep {
     std::vector<std::string> faults;
     std::uint64_t runs = 0;
+    Fault fault = Fault::Fail;
 
     // stride > 1: every call up to the 10th, then every stride-th.
     void run(ref::ReferenceKernel& k, const std::string& what, const Request& request, std::uint64_t stride = 1) {
@@ -31,15 +36,20 @@ struct Sweep {
         check(layer, what + " without a fault", true);
         int found = 0;
         for (std::uint64_t n = 1; n <= calls && found < 3; n += n < 10 ? 1 : stride) {
-            layer.failCall(n);
+            if (fault == Fault::Fail)
+                layer.failCall(n);
+            else
+                layer.nullCall(n);
             ref::Outcome o = request();
             ++runs;
-            if (!layer.faultHit()) continue;  // a run that made fewer calls
-            const std::string at =
-                what + " with call " + std::to_string(n) + " of " + std::to_string(calls) + " failing";
-            if (!failed(o.hr))
-                faults.push_back(at + ": reported success"), ++found;
-            else if (o.error.source.empty() || o.error.description.empty())
+            if (!layer.faultHit()) continue;  // a run that made fewer calls, or no object came back
+            const std::string at = what + " with call " + std::to_string(n) + " of " + std::to_string(calls) +
+                                   (fault == Fault::Fail ? " failing" : " handing back nothing");
+            if (!failed(o.hr) && fault == Fault::Fail) faults.push_back(at + ": reported success"), ++found;
+            // Handed back nothing, a nested request of the kernel may fail
+            // without error information of its own: crash and leaks are
+            // what this mode looks for.
+            else if (fault == Fault::Fail && (o.error.source.empty() || o.error.description.empty()))
                 faults.push_back(at + ": no error information"), ++found;
             if (!check(layer, at, false)) ++found;
         }
@@ -82,11 +92,14 @@ bool sweptVariable(std::size_t index, const std::string& name, std::string& last
     return first || index % 7 == 0;
 }
 
-TEST(FaultSweep, EveryRequestOfAFullExportFailsCleanly) {
+class FaultSweep : public ::testing::TestWithParam<Fault> {};
+
+TEST_P(FaultSweep, EveryRequestOfAFullExportFailsCleanly) {
     test::Bench b;
     ref::ReferenceKernel& k = b.f.kernel;
     k.recorder().enable(false);
     Sweep sweep;
+    sweep.fault = GetParam();
     std::vector<std::pair<std::int32_t, std::string>> items;
     for (auto& [key, item] : k.items().items()) items.emplace_back(key.kind, key.name);
     std::size_t variables = 0;
@@ -110,6 +123,31 @@ TEST(FaultSweep, EveryRequestOfAFullExportFailsCleanly) {
     EXPECT_EQ(sweep.faults, std::vector<std::string>{});
 }
 
+// A message list handed back as nothing: the command request that adds a
+// message (no element for varIdx11 = 5) fails with error information instead
+// of calling through nothing.
+TEST(FaultSweepCase, AMessageListHandedBackAsNothingFailsTheRequest) {
+    test::Bench b({{"varIdx11", Var::i2(5)}});
+    ref::ReferenceKernel& k = b.f.kernel;
+    ref::Layer& layer = *k.layer();
+    layer.nullCall(0);
+    ref::Outcome clean = k.computeAttrs(kKindCommand, "read_member_of_array");
+    ASSERT_EQ(clean.hr, S_OK);
+    ASSERT_FALSE(clean.messages.empty());
+    const std::uint64_t calls = layer.calls();
+    std::vector<std::string> sources;
+    for (std::uint64_t n = 1; n <= calls; ++n) {
+        layer.nullCall(n);
+        ref::Outcome o = k.computeAttrs(kKindCommand, "read_member_of_array");
+        if (!layer.faultHit() || !failed(o.hr)) continue;
+        EXPECT_EQ(o.hr, ZEB_E_NOOBJECT) << n;
+        EXPECT_NE(o.error.description, "") << n;
+        sources.push_back(o.error.source);
+    }
+    layer.nullCall(0);
+    EXPECT_NE(std::find(sources.begin(), sources.end(), "Messages"), sources.end());
+}
+
 // Method runs make thousands of kernel calls each, and every faulted run is a
 // whole run again: after the first ten calls every 25th fails, or every
 // ZEB_SWEEP_STRIDE-th (the sanitizer build's tests take 100, as each run
@@ -118,7 +156,7 @@ std::uint64_t methodStride() {
     return static_cast<std::uint64_t>(test::positiveFromEnvironment("ZEB_SWEEP_STRIDE", 25));
 }
 
-TEST(FaultSweep, EveryMethodRunFailsCleanly) {
+TEST_P(FaultSweep, EveryMethodRunFailsCleanly) {
     const char* methods[] = {"return_to_normal",         "give_update_notice",    "send_HMIACCESSCODE",
                              "rd_HMIACCESSCODE",         "rd_HMISTATELOCKING",    "SetFloatValToZero",
                              "IsCurrSymmetry",           "IsFreqSymmetry",        "IsRelSymmetry",
@@ -127,6 +165,7 @@ TEST(FaultSweep, EveryMethodRunFailsCleanly) {
                              "SetTotalizerVolUnit",      "send_CURROUTPASSIGN",   "SetOpMode",
                              "reset_config_change_flag", "__ZEB__ResetCCFMethod", "header_status_update"};
     Sweep sweep;
+    sweep.fault = GetParam();
     for (const char* method : methods) {
         test::Bench b;
         b.f.kernel.recorder().enable(false);
@@ -145,5 +184,10 @@ TEST(FaultSweep, EveryMethodRunFailsCleanly) {
     EXPECT_GT(sweep.runs, 100u);
     EXPECT_EQ(sweep.faults, std::vector<std::string>{});
 }
+
+INSTANTIATE_TEST_SUITE_P(Faults, FaultSweep, ::testing::Values(Fault::Fail, Fault::Null),
+                         [](const ::testing::TestParamInfo<Fault>& i) {
+                             return std::string(i.param == Fault::Fail ? "CallFails" : "NothingHandedBack");
+                         });
 
 }  // namespace

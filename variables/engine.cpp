@@ -75,7 +75,7 @@ private:
     void classes() {
         if (def_.classes.count == 0) return;
         Ptr<IDDVarClassFlags> flags;
-        ck(obj_->get_Classes(flags.put()));
+        ckObj(obj_->get_Classes(flags.put()), flags, "Classes");
         shell::ClearClassFlags(call_.kernel, call_.model, flags.get());
         for (std::int32_t f : b_.of(b_.ints, def_.classes)) ck(flags->put_Flag(f, kTrue));
     }
@@ -163,7 +163,7 @@ private:
 
     Ptr<IDDTypeSpec> kernelType() {
         Ptr<IDDTypeSpec> t;
-        ck(obj_->get_TypeSpec(t.put()));
+        ckObj(obj_->get_TypeSpec(t.put()), t, "TypeSpec");
         return t;
     }
 
@@ -242,14 +242,13 @@ private:
     Text tableRow(const char* table, std::int32_t value) {
         Ptr<IDDVariable> v = resolveVariable(call_.kernel, table);
         Ptr<IDDItem> item;
-        ck(v->get_Item(item.put()));
+        ckObj(v->get_Item(item.put()), item, "Item");
         Ptr<IDDVariable> asVar;
-        ck(item->get_AsVariable(asVar.put()));
+        ckObj(item->get_AsVariable(asVar.put()), asVar, "AsVariable");
         Ptr<IDDTypeSpec> ts;
-        ck(asVar->get_TypeSpec(ts.put()));
+        ckObj(asVar->get_TypeSpec(ts.put()), ts, "TypeSpec");
         Ptr<IDDEnumValue> row;
-        ck(ts->get_EnumValue(value, row.put()));
-        if (!row) throw ComError{ZEB_E_NOOBJECT, "EnumValue", "object variable not set"};
+        ckObj(ts->get_EnumValue(value, row.put()), row, "EnumValue");
         Text d;
         ck(row->get_Description(d.put()));
         return d;
@@ -293,10 +292,10 @@ private:
             ck(row->putref_Classes(nullptr));
             ck(row->putref_StatusClasses(create<IDDStatusClassSet>().get()));
             Ptr<IDDStatusClassSet> set;
-            ck(row->get_StatusClasses(set.put()));
+            ckObj(row->get_StatusClasses(set.put()), set, "StatusClasses");
             ck(set->putref_OutputClasses(create<IDDOutputClassList>().get()));
             for (std::int32_t flag : b_.of(b_.ints, b.status)) {
-                ck(row->get_StatusClasses(set.put()));
+                ckObj(row->get_StatusClasses(set.put()), set, "StatusClasses");
                 ck(set->put_Flag(flag, kTrue));
             }
             for (const OutputClassDef& o : b_.of(b_.outputs, b.outputs)) {
@@ -304,9 +303,9 @@ private:
                 ck(oc->put_Kind(o.kind));
                 ck(oc->put_Flag(0, o.flag0 ? kTrue : kFalse));
                 ck(oc->put_Flag(1, o.flag1 ? kTrue : kFalse));
-                ck(row->get_StatusClasses(set.put()));
+                ckObj(row->get_StatusClasses(set.put()), set, "StatusClasses");
                 Ptr<IDDOutputClassList> outs;
-                ck(set->get_OutputClasses(outs.put()));
+                ckObj(set->get_OutputClasses(outs.put()), outs, "OutputClasses");
                 ck(outs->Add(oc.get()));
             }
             ck(ts->AddBitEnumValue(b.mask, row.get()));
@@ -335,19 +334,18 @@ private:
         ck(ts->putref_IndexedArray(asArray(item.get()).get()));
         ck(ts->putref_IndexValues(create<IDDValueList>().get()));
         Ptr<IDDItemArray> array;
-        ck(ts->get_IndexedArray(array.put()));
+        ckObj(ts->get_IndexedArray(array.put()), array, "IndexedArray");
         Ptr<IDDArrayElementList> elements;
-        ck(array->get_Elements(elements.put()));
+        ckObj(array->get_Elements(elements.put()), elements, "Elements");
         std::int32_t count = 0;
-        if (!elements) throw ComError{ZEB_E_NOOBJECT, "Elements", "object variable not set"};
         ck(elements->get_Count(&count));
         for (std::int32_t i = 0; i < count; ++i) {
             Ptr<IDDArrayElement> el;
-            ck(elements->get_Item(i, el.put()));
+            ckObj(elements->get_Item(i, el.put()), el, "Item");
             std::int16_t idx = 0;
             ck(el->get_Index(&idx));
             Ptr<IDDValueList> values;
-            ck(ts->get_IndexValues(values.put()));
+            ckObj(ts->get_IndexValues(values.put()), values, "IndexValues");
             ck(values->Add(Var::i2(idx).raw()));
         }
     }

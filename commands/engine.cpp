@@ -12,9 +12,6 @@ namespace zeb::cmds {
 
 namespace {
 
-constexpr std::int32_t kConstantItem = 0;
-constexpr std::int32_t kReferenceItem = 1;
-
 void setType(IDDDataItem* item, std::int32_t type) { ck(item->put_ItemType(&type)); }
 
 // The element of an array that the index variable's current value selects;
@@ -44,11 +41,11 @@ Ptr<IDDDataItem> makeItem(const shell::Call& call, const DataItemDef& d) {
     Ptr<IDDDataItem> item = create<IDDDataItem>();
     switch (d.kind) {
         case ItemKind::Constant:
-            setType(item.get(), kConstantItem);
+            setType(item.get(), kDataItemConstant);
             ck(item->put_Constant(Var::i2(d.constant).raw()));
             break;
         case ItemKind::Variable:
-            setType(item.get(), kReferenceItem);
+            setType(item.get(), kDataItemVariable);
             ck(item->putref_Ref(makeRef(d.name, kKindVariable).get()));
             ck(item->put_Mask(d.mask));
             if (d.is_info) ck(item->put_IsInfo(kTrue));
@@ -56,7 +53,7 @@ Ptr<IDDDataItem> makeItem(const shell::Call& call, const DataItemDef& d) {
             break;
         case ItemKind::Element:
         case ItemKind::Member: {
-            setType(item.get(), kReferenceItem);
+            setType(item.get(), kDataItemVariable);
             Ptr<IDDItemRef> ref = d.kind == ItemKind::Element ? bindElement(call, d) : bindMember(call, d);
             ck(item->putref_Ref(ref.get()));
             ck(item->put_Mask(0));

@@ -17,9 +17,6 @@ bool always(Reader&) { return true; }
 
 namespace {
 
-constexpr std::int32_t kWrite = 0;
-constexpr std::int32_t kRead = 1;
-
 // A whole number goes to the kernel as a 16-bit integer when it fits, else as
 // a 32-bit one; a real as a double.
 Var numberVar(const Num& n) {
@@ -83,21 +80,21 @@ private:
         shell::ClearHandlingFlags(call_.kernel, call_.model, obj_.get());
         switch (def_.handling) {
             case Handling::Read:
-                ck(obj_->put_Handling(kRead, kTrue));
+                ck(obj_->put_Handling(kHandlingRead, kTrue));
                 break;
             case Handling::Write:
-                ck(obj_->put_Handling(kWrite, kTrue));
+                ck(obj_->put_Handling(kHandlingWrite, kTrue));
                 break;
             case Handling::ReadWrite: {
                 bool write = !def_.writable || def_.writable(reader_);
-                ck(obj_->put_Handling(kRead, kTrue));
-                if (write) ck(obj_->put_Handling(kWrite, kTrue));
+                ck(obj_->put_Handling(kHandlingRead, kTrue));
+                if (write) ck(obj_->put_Handling(kHandlingWrite, kTrue));
                 break;
             }
             case Handling::ByRule: {
                 HandlingFlags f = def_.handling_rule(reader_);
-                if (f.read) ck(obj_->put_Handling(kRead, kTrue));
-                if (f.write) ck(obj_->put_Handling(kWrite, kTrue));
+                if (f.read) ck(obj_->put_Handling(kHandlingRead, kTrue));
+                if (f.write) ck(obj_->put_Handling(kHandlingWrite, kTrue));
                 break;
             }
             case Handling::Untouched:
@@ -296,8 +293,8 @@ private:
             for (const OutputClassDef& o : b.outputs) {
                 Ptr<IDDOutputClass> oc = create<IDDOutputClass>();
                 ck(oc->put_Kind(o.kind));
-                ck(oc->put_Flag(0, o.flag0 ? kTrue : kFalse));
-                ck(oc->put_Flag(1, o.flag1 ? kTrue : kFalse));
+                ck(oc->put_Flag(kOutputFixed, o.flag0 ? kTrue : kFalse));
+                ck(oc->put_Flag(kOutputNotGood, o.flag1 ? kTrue : kFalse));
                 ck(row->get_StatusClasses(set.put()));
                 Ptr<IDDOutputClassList> outs;
                 ck(set->get_OutputClasses(outs.put()));

@@ -11,6 +11,7 @@
 #include "ddhost/host.h"
 #include "ddhost/suggest.h"
 #include "refkernel/language.h"
+#include "refkernel/object_json.h"
 
 namespace zeb::ddhost {
 

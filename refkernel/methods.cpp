@@ -128,11 +128,10 @@ RunResult runMethod(ReferenceKernel& kernel, const std::string& method, const Ru
 Var typedValue(ReferenceKernel& kernel, const std::string& variable, const std::string& text) {
     auto bad = [&](const std::string& why) { return ComError{E_INVALIDARG, "Kernel.Value", variable + ": " + why}; };
     std::int32_t code = -1;
-    if (Ptr<IUnknown> obj = kernel.registered(kKindVariable, variable)) {
-        json v = jsonOf(obj.get());
-        if (v.contains("type")) code = v["type"].value("code", -1);
-    }
-    const bool textual = code == 7 || code == 8 || code == 11;
+    if (Ptr<IUnknown> obj = kernel.registered(kKindVariable, variable))
+        if (const Variable* v = ownAs<Variable>(obj.get()))
+            if (const TypeSpec* type = ownAs<TypeSpec>(v->type())) code = type->code().value_or(-1);
+    const bool textual = isTextType(code);
     json parsed = json::parse(text, nullptr, false);
     if (textual) return Var::text(parsed.is_string() ? parsed.get<std::string>() : text);
     if (parsed.is_discarded() || parsed.is_structured() || parsed.is_null() || parsed.is_boolean())
@@ -143,7 +142,7 @@ Var typedValue(ReferenceKernel& kernel, const std::string& variable, const std::
     }
     const double n = parsed.get<double>();
     if (!std::isfinite(n)) throw bad("'" + text + "' is not a finite number");
-    if (code == 0 || (code == -1 && parsed.is_number_float())) return Var::r8(n);
+    if (code == kFloat || (code == -1 && parsed.is_number_float())) return Var::r8(n);
     if (std::floor(n) != n) throw bad("'" + text + "' is not a whole number");
     if (n < std::numeric_limits<std::int32_t>::min() || n > std::numeric_limits<std::int32_t>::max())
         throw bad("'" + text + "' does not fit a 32-bit integer");

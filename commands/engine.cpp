@@ -10,9 +10,6 @@ namespace zeb::cmds {
 
 namespace {
 
-constexpr std::int32_t kConstantItem = 0;
-constexpr std::int32_t kReferenceItem = 1;
-
 void setType(IDDDataItem* item, std::int32_t type) { ck(item->put_ItemType(&type)); }
 
 // The element of an array that the index variable's current value selects;
@@ -43,11 +40,11 @@ Ptr<IDDDataItem> makeItem(const shell::Call& call, const CommandTable& t, const 
     Ptr<IDDDataItem> item = create<IDDDataItem>();
     switch (d.kind) {
         case ItemKind::Constant:
-            setType(item.get(), kConstantItem);
+            setType(item.get(), kDataItemConstant);
             ck(item->put_Constant(Var::i2(d.constant).raw()));
             break;
         case ItemKind::Variable:
-            setType(item.get(), kReferenceItem);
+            setType(item.get(), kDataItemVariable);
             ck(item->putref_Ref(makeRef(t.text(d.name), kKindVariable).get()));
             ck(item->put_Mask(d.mask));
             if (d.is_info) ck(item->put_IsInfo(kTrue));
@@ -55,7 +52,7 @@ Ptr<IDDDataItem> makeItem(const shell::Call& call, const CommandTable& t, const 
             break;
         case ItemKind::Element:
         case ItemKind::Member: {
-            setType(item.get(), kReferenceItem);
+            setType(item.get(), kDataItemVariable);
             Ptr<IDDItemRef> ref = d.kind == ItemKind::Element ? bindElement(call, t, d) : bindMember(call, t, d);
             ck(item->putref_Ref(ref.get()));
             ck(item->put_Mask(0));

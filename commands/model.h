@@ -8,6 +8,7 @@
 #include <span>
 #include <string_view>
 
+#include "kernel/codes.h"
 #include "support/packing.h"
 
 namespace zeb::cmds {
@@ -42,14 +43,14 @@ struct TransactionDef {
 
 struct ResponseCodeDef {
     std::int16_t code;
-    std::int32_t type;
+    ResponseType type;
     const char* description;
 };
 
 struct CommandDef {
     const char* name;
     std::int16_t number;
-    std::int32_t operation;                              // 0 read, 1 write, 2 command
+    Operation operation;
     std::initializer_list<TransactionDef> transactions;  // ascending number
     std::initializer_list<ResponseCodeDef> codes;        // ascending code
 };

@@ -37,24 +37,17 @@ constexpr const char* kAccessRestricted =
 // Code 6 of the device-specific commands 174 to 177.
 constexpr const char* kInvalidValueSelection = "INVALID VALUE SELECTION";
 
-// Response code types.
-constexpr std::int32_t kSuccess = 0;
-constexpr std::int32_t kWarning = 2;
-constexpr std::int32_t kDataEntryError = 3;
-constexpr std::int32_t kModeError = 4;
-constexpr std::int32_t kMiscError = 6;
-
-constexpr ResponseCodeDef kRc0{0, kSuccess, kNoSpecificError};
-constexpr ResponseCodeDef kRc2{2, kDataEntryError, kInvalidSelection};
-constexpr ResponseCodeDef kRc3{3, kDataEntryError, kValueTooHigh};
-constexpr ResponseCodeDef kRc4{4, kDataEntryError, kValueTooLow};
-constexpr ResponseCodeDef kRc5{5, kMiscError, kTooFewDataBytes};
-constexpr ResponseCodeDef kRc6{6, kMiscError, kFieldDeviceSpecificError};
-constexpr ResponseCodeDef kRc6Device{6, kDataEntryError, kInvalidValueSelection};
-constexpr ResponseCodeDef kRc7{7, kModeError, kInWriteProtectMode};
-constexpr ResponseCodeDef kRc8Cmd2{8, kWarning, kUpdateFail};
-constexpr ResponseCodeDef kRc8Cmd48{8, kWarning, kUpdateInProgress};
-constexpr ResponseCodeDef kRc16{16, kModeError, kAccessRestricted};
+constexpr ResponseCodeDef kRc0{0, kResponseSuccess, kNoSpecificError};
+constexpr ResponseCodeDef kRc2{2, kResponseDataEntryError, kInvalidSelection};
+constexpr ResponseCodeDef kRc3{3, kResponseDataEntryError, kValueTooHigh};
+constexpr ResponseCodeDef kRc4{4, kResponseDataEntryError, kValueTooLow};
+constexpr ResponseCodeDef kRc5{5, kResponseMiscError, kTooFewDataBytes};
+constexpr ResponseCodeDef kRc6{6, kResponseMiscError, kFieldDeviceSpecificError};
+constexpr ResponseCodeDef kRc6Device{6, kResponseDataEntryError, kInvalidValueSelection};
+constexpr ResponseCodeDef kRc7{7, kResponseModeError, kInWriteProtectMode};
+constexpr ResponseCodeDef kRc8Cmd2{8, kResponseWarning, kUpdateFail};
+constexpr ResponseCodeDef kRc8Cmd48{8, kResponseWarning, kUpdateInProgress};
+constexpr ResponseCodeDef kRc16{16, kResponseModeError, kAccessRestricted};
 
 // ---- Diagnostic texts -------------------------------------------
 // Every path separator is a pair of backslash characters.
@@ -119,7 +112,7 @@ constexpr DataItemDef kDeviceStatus = var("device_status");
 // ---- The commands ----------------------------------------------------------
 
 constexpr CommandDef kCommands[] = {
-    {"read_unique_identifier", 0, 0,
+    {"read_unique_identifier", 0, kOperationRead,
      {{0, {},
        {kResponseCode, kDeviceStatus, constant(254), var("manufacturer_id"), var("device_type"),
         var("request_preambles"), var("universal_revision"), var("transmitter_revision"),
@@ -127,18 +120,18 @@ constexpr CommandDef kCommands[] = {
         var("device_flags"), var("device_id")}}},
      {kRc0, kRc6, kRc16}},
 
-    {"read_pv_current_and_percent_range", 2, 0,
+    {"read_pv_current_and_percent_range", 2, kOperationRead,
      {{0, {},
        {kResponseCode, kDeviceStatus,
         pvMember("ANALOG_VALUE", kCmd2AnalogNothing, kCmd2AnalogKind),
         pvMember("PERCENT_RANGE", kCmd2PercentNothing, kCmd2PercentKind)}}},
      {kRc0, kRc6, kRc8Cmd2, kRc16}},
 
-    {"write_polling_address", 6, 1,
+    {"write_polling_address", 6, kOperationWrite,
      {{0, {var("polling_address")}, {kResponseCode, kDeviceStatus, var("polling_address")}}},
      {kRc0, kRc2, kRc5, kRc6, kRc7, kRc16}},
 
-    {"read_unique_identifier_with_tag", 11, 2,
+    {"read_unique_identifier_with_tag", 11, kOperationCommand,
      {{0, {var("tag")},
        {kResponseCode, kDeviceStatus, constant(254), var("manufacturer_id"), var("device_type"),
         var("request_preambles"), var("universal_revision"), var("transmitter_revision"),
@@ -146,44 +139,44 @@ constexpr CommandDef kCommands[] = {
         var("device_flags"), var("device_id")}}},
      {kRc0, kRc5, kRc6, kRc16}},
 
-    {"read_message", 12, 0,
+    {"read_message", 12, kOperationRead,
      {{0, {}, {kResponseCode, kDeviceStatus, var("message")}}},
      {kRc0, kRc6, kRc16}},
 
-    {"read_tag_descriptor_date", 13, 0,
+    {"read_tag_descriptor_date", 13, kOperationRead,
      {{0, {}, {kResponseCode, kDeviceStatus, var("tag"), var("descriptor"), var("date")}}},
      {kRc0, kRc6, kRc16}},
 
-    {"read_pv_output_info", 15, 0,
+    {"read_pv_output_info", 15, kOperationRead,
      {{0, {},
        {kResponseCode, kDeviceStatus, var("ALARMSELECTCODEDUMMY"), var("transfer_function"),
         info("dummy_unit"), var("UPPERRANGEVALDUMMY"), var("LOWERRANGEVALDUMMY"),
         var("CURROUTPTIMECONST"), var("write_protect"), var("private_label_distributor")}}},
      {kRc0, kRc6, kRc16}},
 
-    {"read_final_assembly_number", 16, 0,
+    {"read_final_assembly_number", 16, kOperationRead,
      {{0, {}, {kResponseCode, kDeviceStatus, var("final_assembly_number")}}},
      {kRc0, kRc6, kRc16}},
 
-    {"write_message", 17, 1,
+    {"write_message", 17, kOperationWrite,
      {{0, {var("message")}, {kResponseCode, kDeviceStatus, var("message")}}},
      {kRc0, kRc5, kRc6, kRc7, kRc16}},
 
-    {"write_tag_descriptor_date", 18, 1,
+    {"write_tag_descriptor_date", 18, kOperationWrite,
      {{0, {var("tag"), var("descriptor"), var("date")},
        {kResponseCode, kDeviceStatus, var("tag"), var("descriptor"), var("date")}}},
      {kRc0, kRc5, kRc6, kRc7, kRc16}},
 
-    {"write_final_assembly_number", 19, 1,
+    {"write_final_assembly_number", 19, kOperationWrite,
      {{0, {var("final_assembly_number")},
        {kResponseCode, kDeviceStatus, var("final_assembly_number")}}},
      {kRc0, kRc5, kRc6, kRc7, kRc16}},
 
-    {"reset_configuration_change_flag", 38, 2,
+    {"reset_configuration_change_flag", 38, kOperationCommand,
      {{0, {}, {kResponseCode, kDeviceStatus}}},
      {kRc0, kRc6, kRc7, kRc16}},
 
-    {"read_additional_transmitter_status", 48, 0,
+    {"read_additional_transmitter_status", 48, kOperationRead,
      {{0, {},
        {kResponseCode, kDeviceStatus,
         var("xmtr_specific_status_0"), var("xmtr_specific_status_1"),
@@ -200,7 +193,7 @@ constexpr CommandDef kCommands[] = {
         var("xmtr_specific_status_22")}}},
      {kRc0, kRc6, kRc8Cmd48, kRc16}},
 
-    {"read_member_of_array", 174, 0,
+    {"read_member_of_array", 174, kOperationRead,
      {{1, {indexInfo("varIdx11"), constant(1)},
        {kResponseCode, kDeviceStatus, indexInfo("varIdx11"), info("varSubIdx"), info("dummy_unit"),
         element("arrVarParams1SubIdx1", "varIdx11", kCmd174Tr1Nothing)}},
@@ -215,7 +208,7 @@ constexpr CommandDef kCommands[] = {
         element("arrVarParams1SubIdx4", "varIdx14", kCmd174Tr4Nothing)}}},
      {kRc0, kRc2, kRc5, kRc6Device}},
 
-    {"write_member_of_array", 175, 1,
+    {"write_member_of_array", 175, kOperationWrite,
      {{1,
        {indexInfo("varIdx11"), constant(1), info("dummy_unit"),
         element("arrVarParams1SubIdx1", "varIdx11", kCmd175RequestNothing)},
@@ -223,13 +216,13 @@ constexpr CommandDef kCommands[] = {
         element("arrVarParams1SubIdx1", "varIdx11", kCmd175ReplyNothing)}}},
      {kRc0, kRc2, kRc3, kRc4, kRc5, kRc6Device, kRc7}},
 
-    {"read_member_of_array_2", 176, 0,
+    {"read_member_of_array_2", 176, kOperationRead,
      {{1, {indexInfo("varIdx21"), constant(1)},
        {kResponseCode, kDeviceStatus, indexInfo("varIdx21"), info("varSubIdx"), info("dummy_unit"),
         element("arrVarParams2SubIdx1", "varIdx21", kCmd176ReplyNothing)}}},
      {kRc0, kRc2, kRc5, kRc6Device}},
 
-    {"write_member_of_array_2", 177, 1,
+    {"write_member_of_array_2", 177, kOperationWrite,
      {{1,
        {indexInfo("varIdx21"), constant(1), info("dummy_unit"),
         element("arrVarParams2SubIdx1", "varIdx21", kCmd177RequestNothing)},

@@ -2,78 +2,25 @@
 
 #include <cctype>
 
+#include "kernel/codes.h"
+
 namespace zeb::ddhost {
 
 using nlohmann::json;
 
 namespace {
 
-constexpr CodeName kItemKinds[] = {
-    {0, "variable", "a device or host variable"},
-    {1, "command", "a HART command"},
-    {2, "menu", "a menu"},
-    {3, "edit_display", "an edit display (none registered)"},
-    {4, "method", "a method"},
-    {5, "relation", "a refresh relation"},
-    {8, "array", "an item array"},
-    {9, "collection", "a collection"},
-};
-
-constexpr CodeName kTypeCodes[] = {
-    {0, "Float", "a real number"},
-    {2, "Integer", "a signed whole number"},
-    {3, "Unsigned", "an unsigned whole number"},
-    {4, "Enumerated", "one value of a list of rows"},
-    {5, "BitEnumerated", "bit flags, one row per mask"},
-    {6, "Index", "an index into an item array"},
-    {7, "Ascii", "a text"},
-    {8, "PackedAscii", "a text packed six bits per character"},
-    {11, "Date", "a date"},
-};
-
-constexpr CodeName kClassFlags[] = {
-    {2, "class 2", "device-specific parameter"},
-    {4, "class 4", "transfer function"},
-    {7, "Hart", "HART identity and response value"},
-    {8, "class 8", "device identification and status value"},
-    {9, "Dynamic", "changes by itself (measured values, totals, status)"},
-    {10, "Diagnostic", "diagnostic value"},
-    {12, "Local", "held by the kernel only, never transferred"},
-};
-
-constexpr CodeName kHandling[] = {
-    {0, "write", "the value may be written to the device"},
-    {1, "read", "the value may be read from the device"},
-};
-
-constexpr CodeName kOperations[] = {
-    {0, "read", "the reply brings values of device variables"},
-    {1, "write", "the request carries values to the device"},
-    {2, "command", "the device carries out a command"},
-};
-
-constexpr CodeName kDataItemTypes[] = {
-    {0, "constant", "a constant value"},
-    {1, "variable", "a variable's value"},
-};
-
-constexpr CodeName kResponseTypes[] = {
-    {0, "success", "no error"},
-    {2, "warning", "done, with a warning"},
-    {3, "data entry error", "a value was refused"},
-    {4, "mode error", "not possible in the device's mode"},
-    {6, "miscellaneous error", "another error"},
-};
-
-constexpr CodeName kOutputKinds[] = {
-    {0, "process variables", "the row is about the process variables"},
-    {2, "analog output 1", "the row is about analog output 1"},
-};
-
-constexpr CodeName kOutputFlags[] = {
-    {0, "fixed", "the output is in fixed mode"},
-    {1, "not good", "the value is not good"},
-};
+#define ZEB_CODE_NAME(e, code, name, meaning) {code, name, meaning},
+constexpr CodeName kItemKinds[] = {ZEB_ITEM_KINDS(ZEB_CODE_NAME)};
+constexpr CodeName kTypeCodes[] = {ZEB_TYPE_CODES(ZEB_CODE_NAME)};
+constexpr CodeName kClassFlags[] = {ZEB_CLASS_FLAGS(ZEB_CODE_NAME)};
+constexpr CodeName kHandling[] = {ZEB_HANDLING_FLAGS(ZEB_CODE_NAME)};
+constexpr CodeName kOperations[] = {ZEB_OPERATIONS(ZEB_CODE_NAME)};
+constexpr CodeName kDataItemTypes[] = {ZEB_DATA_ITEM_TYPES(ZEB_CODE_NAME)};
+constexpr CodeName kResponseTypes[] = {ZEB_RESPONSE_TYPES(ZEB_CODE_NAME)};
+constexpr CodeName kOutputKinds[] = {ZEB_OUTPUT_KINDS(ZEB_CODE_NAME)};
+constexpr CodeName kOutputFlags[] = {ZEB_OUTPUT_FLAGS(ZEB_CODE_NAME)};
+#undef ZEB_CODE_NAME
 
 constexpr CodeSet kSets[] = {
     {"item_kinds", "Item kinds", "`kind` of references and of `registration.items`", kItemKinds},
@@ -88,8 +35,9 @@ constexpr CodeSet kSets[] = {
 };
 
 constexpr KindSection kSections[] = {
-    {0, "variables"}, {1, "commands"}, {2, "menus"},       {4, "methods"},
-    {5, "relations"}, {8, "arrays"},   {9, "collections"},
+    {kKindVariable, "variables"},     {kKindCommand, "commands"},   {kKindMenu, "menus"},
+    {kKindMethod, "methods"},         {kKindRelation, "relations"}, {kKindArray, "arrays"},
+    {kKindCollection, "collections"},
 };
 
 json named(const CodeSet& set, const json& code) {
@@ -206,7 +154,7 @@ json namedEntry(std::int32_t kind, const json& entry) {
     json e = namedRefs(entry);
     if (!e.is_object()) return e;
     switch (kind) {
-        case 0:
+        case kKindVariable:
             if (e.contains("classes")) e["classes"] = namedList(set("class_flags"), e["classes"]);
             if (auto t = e.find("type"); t != e.end() && t->is_object()) {
                 if (t->contains("code")) (*t)["code"] = named(set("type_codes"), (*t)["code"]);
@@ -214,7 +162,7 @@ json namedEntry(std::int32_t kind, const json& entry) {
                     for (json& row : *rows) nameBitRow(row);
             }
             break;
-        case 1:
+        case kKindCommand:
             if (e.contains("operation")) e["operation"] = named(set("operations"), e["operation"]);
             if (auto ts = e.find("transactions"); ts != e.end() && ts->is_array())
                 for (json& t : *ts) {

@@ -14,6 +14,7 @@
 
 #include "ddhost/state.h"
 #include "refkernel/kernel.h"
+#include "refkernel/object_json.h"
 
 namespace zeb::ddhost {
 

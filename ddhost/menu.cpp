@@ -11,6 +11,7 @@
 #include "ddhost/host.h"
 #include "refkernel/language.h"
 #include "refkernel/methods.h"
+#include "refkernel/object_json.h"
 #include "refkernel/transcript.h"
 
 namespace zeb::ddhost {
@@ -18,9 +19,6 @@ namespace zeb::ddhost {
 using nlohmann::json;
 
 namespace {
-
-constexpr std::int32_t kEnumerated = 4;
-constexpr std::int32_t kBitEnumerated = 5;
 
 // A one-line text: line breaks become blanks.
 std::string oneLine(std::string s) {
@@ -49,9 +47,9 @@ std::optional<std::string> doubleFormat(std::string_view f) {
     return "%" + std::string(f);
 }
 
-std::string number(double x, const json& type) {
+std::string number(double x, std::string_view displayFormat) {
     std::string fmt = "%g";
-    if (auto f = doubleFormat(type.value("display_format", ""))) fmt = *f;
+    if (auto f = doubleFormat(displayFormat)) fmt = *f;
     char buf[128];
     std::snprintf(buf, sizeof buf, fmt.c_str(), x);
     std::string out = buf;
@@ -67,22 +65,24 @@ public:
     json menu(const std::string& name) {
         json node = {{"type", "menu"}, {"name", name}};
         ref::Outcome o = k_.computeAttrs(kKindMenu, name);
-        json attrs = objectJson(o);
-        node["label"] = text(attrs, "label");
+        const auto* attrs = ref::ownAs<ref::Menu>(o.object.get());
+        node["label"] = attrs ? text(attrs->label()) : json();
         if (std::find(path_.begin(), path_.end(), name) != path_.end()) {
             node["repeated"] = true;  // contains itself: not expanded again
             finish(node, o);
             return node;
         }
-        json items = attrs.value("items", json::array());
+        const ref::MenuItemList* items = nullptr;
+        if (attrs && attrs->entries()) items = ref::ownAs<ref::MenuItemList>(attrs->entries()->get());
         if (depth_ >= 0 && path_.size() >= static_cast<std::size_t>(depth_)) {
-            node["entries_below"] = items.size();  // cut by the depth: not expanded
+            node["entries_below"] = items ? items->items().size() : 0;  // cut by the depth: not expanded
             finish(node, o);
             return node;
         }
         path_.push_back(name);
         json entries = json::array();
-        for (const json& item : items) entries.push_back(entry(item));
+        if (items)
+            for (const auto& item : items->items()) entries.push_back(entry(ref::ownAs<ref::MenuItem>(item.get())));
         path_.pop_back();
         node["entries"] = entries;
         finish(node, o);
@@ -90,16 +90,10 @@ public:
     }
 
 private:
-    static json objectJson(const ref::Outcome& o) {
-        json j = ref::jsonOf(o.object.get());
-        return j.is_object() ? j : json::object();
-    }
-
     // A text property in the chosen language; null when it was not set.
-    json text(const json& attrs, const char* key) const {
-        auto it = attrs.find(key);
-        if (it == attrs.end() || !it->is_string()) return nullptr;
-        return oneLine(ref::localText(it->get<std::string>(), lang_));
+    json text(const ref::Written<std::string>& t) const {
+        if (!t) return nullptr;
+        return oneLine(ref::localText(*t, lang_));
     }
 
     // The messages a request added and, if it failed, why.
@@ -108,14 +102,15 @@ private:
         if (failed(o.hr)) node["error"] = describe(o.error);
     }
 
-    json entry(const json& item) {
-        json ref = item.value("ref", json());
+    json entry(const ref::MenuItem* item) {
+        IDDItemRef* r = item && item->reference() ? item->reference()->get() : nullptr;
         json node;
-        if (ref.is_null()) {
+        if (!r) {
             node = {{"type", "unresolved"}};
         } else {
-            std::string name = ref.value("name", "");
-            std::int32_t kind = ref.value("kind", -1);
+            ref::RefKey key = ref::keyOf(r);
+            const std::string& name = key.name;
+            const std::int32_t kind = key.kind;
             if (!k_.items().find(ref::RefKey{name, kind}))
                 node = {{"type", "unresolved"}, {"name", name}, {"kind", kind}};
             else if (kind == kKindMenu)
@@ -127,20 +122,21 @@ private:
             else
                 node = {{"type", kind == kKindEditDisplay ? "edit_display" : "other"}, {"name", name}, {"kind", kind}};
         }
-        node["qualifiers"] = item.value("qualifiers", json::array());
+        node["qualifiers"] = item ? ref::flagsJson(item->qualifiers()) : json::array();
         return node;
     }
 
     json variable(const std::string& name) {
         json node = {{"type", "variable"}, {"name", name}};
         ref::Outcome o = k_.computeAttrs(kKindVariable, name);
-        json attrs = objectJson(o);
-        node["label"] = text(attrs, "label");
+        const auto* attrs = ref::ownAs<ref::Variable>(o.object.get());
+        const auto* type = attrs ? ref::ownAs<ref::TypeSpec>(attrs->type()) : nullptr;
+        node["label"] = attrs ? text(attrs->label()) : json();
         Var value = k_.values().get(name);
         const bool secret = ref::isSecret(name);
         node["value"] = secret ? json(ref::kMasked) : ref::valueJson(value);
-        node["shown"] = secret ? json(ref::kMasked) : json(shownValue(value, attrs.value("type", json::object())));
-        json unit = text(attrs, "unit_text");
+        node["shown"] = secret ? json(ref::kMasked) : json(shownValue(value, type));
+        json unit = attrs ? text(attrs->unitText()) : json();
         node["unit"] = unit.is_string() && !unit.get<std::string>().empty() ? unit : json();
         if (failed(o.hr)) {
             finish(node, o);
@@ -157,7 +153,8 @@ private:
     json method(const std::string& name) {
         json node = {{"type", "method"}, {"name", name}};
         ref::Outcome o = k_.computeAttrs(kKindMethod, name);
-        node["label"] = text(objectJson(o), "label");
+        const auto* attrs = ref::ownAs<ref::Method>(o.object.get());
+        node["label"] = attrs ? text(attrs->label()) : json();
         if (succeeded(o.hr)) {
             ref::Outcome v = k_.computeMethodValidity(name, o.object);
             node["valid"] = v.valid != kFalse;
@@ -169,20 +166,21 @@ private:
     // The value as a person reads it: an enumeration's row description, the
     // descriptions of the bits that are set, a number in the variable's
     // display format, a text in quotes.
-    std::string shownValue(const Var& v, const json& type) const {
+    std::string shownValue(const Var& v, const ref::TypeSpec* type) const {
         if (v.isEmpty()) return "(no value)";
         if (v.isNull()) return "(null)";
         if (v.isText()) return "\"" + oneLine(std::string(v.textView())) + "\"";
         std::optional<double> x = v.number();
         if (!x) return "(not shown)";
-        std::int32_t code = type.value("code", -1);
+        std::int32_t code = type ? type->code().value_or(-1) : -1;
         bool whole = std::trunc(*x) == *x && std::fabs(*x) < 2147483648.0;
         if (code == kEnumerated && whole) {
-            for (const json& row : type.value("enum", json::array()))
-                if (row.value("value", -1) == static_cast<std::int32_t>(*x)) {
-                    json d = text(row, "description");
-                    if (d.is_string()) return d.get<std::string>();
-                }
+            for (const auto& [value, row] : type->enumRows()) {
+                const auto* r = ref::ownAs<ref::EnumValue>(row.get());
+                if (!r || r->value().value_or(-1) != static_cast<std::int32_t>(*x)) continue;
+                json d = text(r->description());
+                if (d.is_string()) return d.get<std::string>();
+            }
             return std::to_string(static_cast<std::int32_t>(*x)) + " (no such row)";
         }
         if (code == kBitEnumerated && whole) {
@@ -190,15 +188,16 @@ private:
             char hex[16];
             std::snprintf(hex, sizeof hex, "0x%02X", bits);
             std::string set;
-            for (const json& row : type.value("bit_enum", json::array())) {
-                auto mask = static_cast<std::uint32_t>(row.value("mask", 0));
+            for (const auto& [m, row] : type->bitRows()) {
+                const auto* r = ref::ownAs<ref::BitEnumValue>(row.get());
+                auto mask = static_cast<std::uint32_t>(r ? r->mask().value_or(0) : 0);
                 if (mask == 0 || (bits & mask) != mask) continue;
-                json d = text(row, "description");
+                json d = text(r->description());
                 set += (set.empty() ? ": " : "; ") + (d.is_string() ? d.get<std::string>() : std::string());
             }
             return hex + set;
         }
-        if (v.type() == VT_R4 || v.type() == VT_R8) return number(*x, type);
+        if (v.type() == VT_R4 || v.type() == VT_R8) return number(*x, type ? type->displayFormat().value_or("") : "");
         return std::to_string(static_cast<long long>(*x));
     }
 

@@ -12,6 +12,7 @@
 #include "ddhost/suggest.h"
 #include "refkernel/language.h"
 #include "refkernel/methods.h"
+#include "refkernel/object_json.h"
 #include "refkernel/transcript.h"
 
 namespace zeb::ddhost {

@@ -64,31 +64,31 @@ std::optional<std::string> misfit(const Var& v, const json& type) {
     const std::optional<double> x = v.number();
     const bool whole = x && std::trunc(*x) == *x;
     switch (code) {
-        case 0:  // Float
+        case kFloat:
             if (text) return "a text where the variable holds a number";
             return x ? rangeMisfit(*x, type) : std::nullopt;
-        case 2:  // Integer
-        case 3:  // Unsigned
-        case 6:  // Index
+        case kInteger:
+        case kUnsigned:
+        case kIndex:
             if (text) return "a text where the variable holds a whole number";
             if (!x) return std::nullopt;
             if (!whole) return shortNumber(*x) + " is not a whole number";
-            if (code == 3 && *x < 0) return "a negative number where the variable holds an unsigned one";
-            if (code != 6 && size > 0 && size < 4) {
+            if (code == kUnsigned && *x < 0) return "a negative number where the variable holds an unsigned one";
+            if (code != kIndex && size > 0 && size < 4) {
                 double span = std::ldexp(1.0, static_cast<int>(8 * size));
-                double lo = code == 3 ? 0 : -span / 2, hi = code == 3 ? span - 1 : span / 2 - 1;
+                double lo = code == kUnsigned ? 0 : -span / 2, hi = code == kUnsigned ? span - 1 : span / 2 - 1;
                 if (*x < lo || *x > hi)
                     return "does not fit " + std::to_string(size) + " byte" + (size > 1 ? "s" : "") + " (" +
                            shortNumber(lo) + " to " + shortNumber(hi) + ")";
             }
-            if (code == 6)
+            if (code == kIndex)
                 if (auto iv = type.find("index_values"); iv != type.end() && iv->is_array() && !iv->empty()) {
                     for (const json& i : *iv)
                         if (i.is_number() && i.get<double>() == *x) return std::nullopt;
                     return "not one of the array's indexes (" + offered(*iv, nullptr) + ")";
                 }
             return rangeMisfit(*x, type);
-        case 4: {  // Enumerated
+        case kEnumerated: {
             if (text) return "a text where the variable holds the value of a row";
             if (!x) return std::nullopt;
             if (!whole) return shortNumber(*x) + " is not a whole number";
@@ -97,7 +97,7 @@ std::optional<std::string> misfit(const Var& v, const json& type) {
                 if (r.value("value", json()).is_number() && r["value"].get<double>() == *x) return std::nullopt;
             return "not one of the rows offered (" + offered(rows, "value") + ")";
         }
-        case 5: {  // BitEnumerated
+        case kBitEnumerated: {
             if (text) return "a text where the variable holds bit flags";
             if (!x) return std::nullopt;
             if (!whole || *x < 0 || *x > 4294967295.0) return shortNumber(*x) + " is not a set of bits";
@@ -113,8 +113,8 @@ std::optional<std::string> misfit(const Var& v, const json& type) {
             }
             return std::nullopt;
         }
-        case 7:  // Ascii
-        case 8:  // PackedAscii
+        case kAscii:
+        case kPackedAscii:
             if (!text) return "a number where the variable holds a text (write '\"...\"' for a text)";
             if (size > 0 && static_cast<std::int64_t>(v.textView().size()) > size)
                 return "longer than " + std::to_string(size) + " characters";

@@ -5,6 +5,12 @@
 
 namespace zeb::device {
 
+int parameterGroup(std::int16_t command) {
+    if (command == 174 || command == 175) return 1;
+    if (command == 176 || command == 177) return 2;
+    return 0;
+}
+
 namespace {
 
 constexpr std::int16_t kCodeSuccess = 0;
@@ -16,17 +22,10 @@ constexpr std::int16_t kDeviceSpecific = 6;
 constexpr std::int16_t kWriteProtected = 7;
 constexpr std::int16_t kNotImplemented = 64;
 constexpr std::int16_t kResetConfigurationChanged = 38;
-// The type of a response code that reports a warning with the reply's data.
-constexpr std::int32_t kWarningType = 2;
 // The unit byte of a parameter reply: "Not used".
 constexpr std::uint8_t kNoUnit = 250;
 
-// Parameter group of an array-member command, or 0.
-int groupOf(std::int16_t command) {
-    if (command == 174 || command == 175) return 1;
-    if (command == 176 || command == 177) return 2;
-    return 0;
-}
+int groupOf(std::int16_t command) { return parameterGroup(command); }
 
 std::optional<std::int32_t> whole(const Var& v) {
     auto n = v.number();
@@ -130,7 +129,7 @@ Reply Device::handle(const Request& r) {
     if (forced == forced_.end() || forced->second == kCodeSuccess) return carryOut(*c, r);
     const std::uint8_t code = forced->second;
     const ResponseCode* declared = c->code(code);
-    if (!declared || declared->type != kWarningType) return Reply{{Var::ui1(code), Var::ui1(status())}};
+    if (!declared || declared->type != kResponseWarning) return Reply{{Var::ui1(code), Var::ui1(status())}};
     Reply out = carryOut(*c, r);
     if (!out.values.empty() && out.code() == kCodeSuccess) out.values.front() = Var::ui1(code);
     return out;
@@ -161,7 +160,7 @@ Reply Device::arrayMember(const CommandLayout& c, const TransactionLayout& t, co
     if (param == table->second.end()) return error(c, kInvalidSelection);
     const std::string& name = param->second;
 
-    if (c.operation == 1) {
+    if (c.operation == kOperationWrite) {
         if (writeProtected()) return error(c, kWriteProtected);
         const Var& value = r.values[t.request.size() - 1];
         if (std::int16_t code = check(c, name, value)) return error(c, code);
@@ -187,10 +186,10 @@ Reply Device::arrayMember(const CommandLayout& c, const TransactionLayout& t, co
 
 // The universal and common-practice commands: fields by variable name.
 Reply Device::universal(const CommandLayout& c, const TransactionLayout& t, const Request& r) {
-    if (c.operation == 1 || c.number == kResetConfigurationChanged) {
+    if (c.operation == kOperationWrite || c.number == kResetConfigurationChanged) {
         if (writeProtected() && c.declares(kWriteProtected)) return error(c, kWriteProtected);
     }
-    if (c.operation == 1) {
+    if (c.operation == kOperationWrite) {
         for (std::size_t i = 0; i < t.request.size(); ++i) {
             const Field& f = t.request[i];
             if (f.constant || f.name.empty()) continue;

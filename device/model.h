@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "kernel/codes.h"
 #include "kernel/variant.h"
 
 namespace zeb::device {
@@ -40,7 +41,7 @@ struct ResponseCode {
 struct CommandLayout {
     std::string name;
     std::int16_t number = 0;
-    std::int32_t operation = 0;  // 0 read, 1 write, 2 command
+    std::int32_t operation = kOperationRead;
     std::vector<TransactionLayout> transactions;
     std::vector<ResponseCode> codes;
 
@@ -63,6 +64,8 @@ struct Limits {
 
 // Parameter group (1 for commands 174/175, 2 for 176/177) and sub-index.
 using TableKey = std::pair<int, int>;
+// The parameter group of an array-member command, or 0 for any other.
+int parameterGroup(std::int16_t command);
 
 struct Description {
     std::vector<CommandLayout> commands;

@@ -10,6 +10,7 @@
 
 #include "kernel/com.h"
 #include "refkernel/kernel.h"
+#include "refkernel/object_json.h"
 #include "runtime/registry.h"
 
 using namespace zeb;

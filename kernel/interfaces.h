@@ -7,6 +7,7 @@
 #pragma once
 
 #include "kernel/abi.h"
+#include "kernel/codes.h"
 
 namespace zeb {
 
@@ -16,18 +17,6 @@ struct IDDMethod;
 struct IDDItemArray;
 struct IDDItemCollection;
 struct IDDMethodContext;
-
-// Item kind codes.
-enum ItemKind : std::int32_t {
-    kKindVariable = 0,
-    kKindCommand = 1,
-    kKindMenu = 2,
-    kKindEditDisplay = 3,
-    kKindMethod = 4,
-    kKindRelation = 5,
-    kKindArray = 8,
-    kKindCollection = 9,
-};
 
 // A reference to an item: its name and kind code. The component makes a fresh
 // one (through the kernel's class) for every registration, lookup and list

@@ -15,13 +15,6 @@ ZEB_SET_OBJ(RefreshRelation, putref_WatchList, IDDRefList, watch_)
 ZEB_GET_OBJ(RefreshRelation, get_WatchList, IDDRefList, watch_)
 ZEB_SET_OBJ(RefreshRelation, putref_UpdateList, IDDRefList, update_)
 ZEB_GET_OBJ(RefreshRelation, get_UpdateList, IDDRefList, update_)
-json RefreshRelation::toJson() const {
-    json o = json::object();
-    putObj(o, "watch", watch_);
-    putObj(o, "update", update_);
-    return o;
-}
-
 ZEB_SET_VALUE(ArrayElement, put_Index, std::int16_t, index_)
 HRESULT ArrayElement::get_Index(std::int16_t* out) noexcept {
     if (!out) return E_POINTER;
@@ -32,15 +25,6 @@ ZEB_SET_OBJ(ArrayElement, putref_Ref, IDDItemRef, ref_)
 ZEB_SET_TEXT(ArrayElement, put_Description, description_)
 ZEB_SET_TEXT(ArrayElement, put_Help, help_)
 HRESULT ArrayElement::get_Ref(IDDItemRef** out) noexcept { return giveOut(ref_ ? *ref_ : Ptr<IDDItemRef>(), out); }
-json ArrayElement::toJson() const {
-    json o = json::object();
-    put(o, "index", index_);
-    if (ref_) o["ref"] = refJson(ref_->get());
-    put(o, "description", description_);
-    put(o, "help", help_);
-    return o;
-}
-
 HRESULT ArrayElementList::Add(IDDArrayElement* element, std::int32_t* position, std::int32_t*) noexcept {
     return guarded([&] {
         std::int32_t pos = position ? *position : 0;
@@ -61,28 +45,12 @@ HRESULT ArrayElementList::get_Item(std::int32_t index, IDDArrayElement** out) no
 ZEB_SET_TEXT(ItemArray, put_Help, help_)
 ZEB_SET_OBJ(ItemArray, putref_Elements, IDDArrayElementList, elements_)
 ZEB_GET_OBJ(ItemArray, get_Elements, IDDArrayElementList, elements_)
-json ItemArray::toJson() const {
-    json o = json::object();
-    put(o, "help", help_);
-    putObj(o, "elements", elements_);
-    return o;
-}
-
 ZEB_SET_TEXT(Member, put_Name, name_)
 ZEB_SET_OBJ(Member, putref_Ref, IDDItemRef, ref_)
 ZEB_SET_TEXT(Member, put_Description, description_)
 ZEB_SET_TEXT(Member, put_Help, help_)
 HRESULT Member::get_Name(BStr* out) noexcept { return giveText(name_.value_or(""), out); }
 HRESULT Member::get_Ref(IDDItemRef** out) noexcept { return giveOut(ref_ ? *ref_ : Ptr<IDDItemRef>(), out); }
-json Member::toJson() const {
-    json o = json::object();
-    put(o, "name", name_);
-    if (ref_) o["ref"] = refJson(ref_->get());
-    put(o, "description", description_);
-    put(o, "help", help_);
-    return o;
-}
-
 HRESULT MemberList::get_Count(std::int32_t* out) noexcept {
     if (!out) return E_POINTER;
     *out = static_cast<std::int32_t>(list_.items().size());
@@ -101,13 +69,6 @@ HRESULT MemberList::Add(IDDMember* member) noexcept {
 ZEB_SET_TEXT(ItemCollection, put_Label, label_)
 ZEB_SET_OBJ(ItemCollection, putref_Members, IDDMemberList, members_)
 ZEB_GET_OBJ(ItemCollection, get_Members, IDDMemberList, members_)
-json ItemCollection::toJson() const {
-    json o = json::object();
-    put(o, "label", label_);
-    putObj(o, "members", members_);
-    return o;
-}
-
 // A picture made by the kernel holds nothing; the component's pictures are
 // its own objects.
 HRESULT Picture::get_Width(std::int32_t* out) noexcept {
@@ -126,6 +87,4 @@ HRESULT Picture::get_BitsPerPixel(std::int32_t* out) noexcept {
     return S_OK;
 }
 HRESULT Picture::GetPixels(std::uint8_t*, std::uint32_t) noexcept { return S_OK; }
-json Picture::toJson() const { return json{{"width", width_}, {"height", height_}, {"bits_per_pixel", 24}}; }
-
 }  // namespace zeb::ref

@@ -22,17 +22,6 @@ ZEB_SET_OBJ(DataItem, putref_Ref, IDDItemRef, ref_)
 ZEB_SET_VALUE(DataItem, put_Mask, std::int32_t, mask_)
 ZEB_SET_BOOL(DataItem, put_IsIndex, isIndex_)
 ZEB_SET_BOOL(DataItem, put_IsInfo, isInfo_)
-json DataItem::toJson() const {
-    json o = json::object();
-    put(o, "item_type", itemType_);
-    putVar(o, "constant", constant_);
-    if (ref_) o["ref"] = refJson(ref_->get());
-    put(o, "mask", mask_);
-    put(o, "is_index", isIndex_);
-    put(o, "is_info", isInfo_);
-    return o;
-}
-
 HRESULT DataItemList::Add(IDDDataItem* item, std::int32_t* position, std::int32_t*) noexcept {
     return guarded([&] {
         std::int32_t pos = position ? *position : 0;
@@ -49,14 +38,6 @@ HRESULT Transaction::putref_Reply(IDDDataItemList* list) noexcept {
     return guarded([&] { reply_ = Ptr<IDDDataItemList>(list); });
 }
 HRESULT Transaction::get_Reply(IDDDataItemList** out) noexcept { return giveOut(reply_, out); }
-json Transaction::toJson() const {
-    json o = json::object();
-    put(o, "number", number_);
-    o["request"] = request_ ? jsonOf(request_.get()) : json::array();
-    o["reply"] = reply_ ? jsonOf(reply_.get()) : json::array();
-    return o;
-}
-
 HRESULT TransactionList::Add(IDDTransaction* transaction) noexcept {
     return guarded([&] { list_.add(transaction, 0); });
 }
@@ -65,15 +46,6 @@ ZEB_SET_VALUE(ResponseCode, put_Code, std::int16_t, code_)
 ZEB_SET_VALUE(ResponseCode, put_Type, std::int32_t, type_)
 ZEB_SET_TEXT(ResponseCode, put_Description, description_)
 ZEB_SET_TEXT(ResponseCode, put_Help, help_)
-json ResponseCode::toJson() const {
-    json o = json::object();
-    put(o, "code", code_);
-    put(o, "type", type_);
-    put(o, "description", description_);
-    put(o, "help", help_);
-    return o;
-}
-
 HRESULT ResponseCodeList::Add(IDDResponseCode* code) noexcept {
     return guarded([&] { list_.add(code, 0); });
 }
@@ -86,13 +58,4 @@ HRESULT HartCommand::get_Transactions(IDDTransactionList** out) noexcept {
 }
 ZEB_SET_OBJ(HartCommand, putref_ResponseCodes, IDDResponseCodeList, codes_)
 ZEB_GET_OBJ(HartCommand, get_ResponseCodes, IDDResponseCodeList, codes_)
-json HartCommand::toJson() const {
-    json o = json::object();
-    put(o, "number", number_);
-    put(o, "operation", operation_);
-    if (!transactions_->empty()) o["transactions"] = transactions_->toJson();
-    putObj(o, "response_codes", codes_);
-    return o;
-}
-
 }  // namespace zeb::ref

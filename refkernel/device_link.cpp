@@ -7,52 +7,105 @@ namespace zeb::ref {
 
 namespace {
 
-// The kernel reads its own command objects in their exported form.
-device::Field fieldOf(const json& item) {
+// The kernel's own object that a request filled; a foreign one ends it.
+template <class T>
+const T& ownOrFail(IUnknown* unk, const char* what) {
+    const T* t = ownAs<T>(unk);
+    if (!t) throw ComError{E_UNEXPECTED, "Kernel.Send", std::string("the ") + what + " is not the kernel's own"};
+    return *t;
+}
+
+template <class T>
+const T& computed(ReferenceKernel& kernel, std::int32_t kind, const std::string& name, Ptr<IUnknown>& keep) {
+    Outcome o = kernel.computeAttrs(kind, name);
+    if (failed(o.hr)) throw o.error;
+    keep = std::move(o.object);
+    return ownOrFail<T>(keep.get(), "computed item");
+}
+
+// The number a value holds when it is one (empty and texts are none).
+std::optional<double> numeric(const Var& v) {
+    switch (v.type()) {
+        case VT_I2:
+        case VT_I4:
+        case VT_UI1:
+        case VT_R4:
+        case VT_R8:
+            return v.number();
+        default:
+            return std::nullopt;
+    }
+}
+
+std::string refName(const Written<Ptr<IDDItemRef>>& ref) { return ref && *ref ? keyOf(ref->get()).name : ""; }
+
+device::Field fieldOf(IDDDataItem* item) {
+    const auto& d = ownOrFail<DataItem>(item, "data item");
     device::Field f;
-    if (item.value("item_type", 1) == 0) {
+    if (d.itemType().value_or(kDataItemVariable) == kDataItemConstant) {
         f.constant = true;
-        f.value = static_cast<std::int16_t>(item.value("constant", 0));
+        std::optional<double> n = d.constant() ? numeric(*d.constant()) : std::nullopt;
+        f.value = static_cast<std::int16_t>(n.value_or(0));
         return f;
     }
-    if (item.contains("ref") && item["ref"].is_object()) f.name = item["ref"].value("name", "");
-    f.mask = item.value("mask", 0);
-    f.index = item.value("is_index", false);
-    f.info = item.value("is_info", false);
+    f.name = refName(d.reference());
+    f.mask = d.mask().value_or(0);
+    f.index = d.isIndex().value_or(false);
+    f.info = d.isInfo().value_or(false);
     return f;
 }
 
-std::vector<device::Field> fieldsOf(const json& list) {
+std::vector<device::Field> fieldsOf(IDDDataItemList* list) {
     std::vector<device::Field> out;
-    if (list.is_array())
-        for (const auto& item : list) out.push_back(fieldOf(item));
+    if (list)
+        for (const auto& item : ownOrFail<DataItemList>(list, "data item list").items())
+            out.push_back(fieldOf(item.get()));
     return out;
-}
-
-json computed(ReferenceKernel& kernel, std::int32_t kind, const std::string& name) {
-    Outcome o = kernel.computeAttrs(kind, name);
-    if (failed(o.hr)) throw o.error;
-    return jsonOf(o.object.get());
 }
 
 }  // namespace
 
+std::string indexedArrayOf(ReferenceKernel& kernel, const std::string& variable) {
+    Ptr<IUnknown> keep;
+    const auto& v = computed<Variable>(kernel, kKindVariable, variable, keep);
+    const TypeSpec* type = ownAs<TypeSpec>(v.type());
+    if (!type || !type->indexedArray() || !*type->indexedArray()) return {};
+    const auto* array = ownAs<ItemArray>(type->indexedArray()->get());
+    return array ? array->key().name : std::string();
+}
+
+std::vector<ElementRef> elementsOf(ReferenceKernel& kernel, const std::string& array) {
+    std::vector<ElementRef> out;
+    Ptr<IUnknown> keep;
+    const auto& a = computed<ItemArray>(kernel, kKindArray, array, keep);
+    if (!a.elements()) return out;
+    for (const auto& e : ownOrFail<ArrayElementList>(a.elements(), "element list").items()) {
+        const auto& element = ownOrFail<ArrayElement>(e.get(), "array element");
+        out.push_back({element.index(), refName(element.reference())});
+    }
+    return out;
+}
+
 device::CommandLayout commandLayout(ReferenceKernel& kernel, const std::string& command) {
-    json c = computed(kernel, kKindCommand, command);
+    Ptr<IUnknown> keep;
+    const auto& c = computed<HartCommand>(kernel, kKindCommand, command, keep);
     device::CommandLayout out;
     out.name = command;
-    out.number = static_cast<std::int16_t>(c.value("number", -1));
-    out.operation = c.value("operation", 0);
-    for (const auto& t : c.value("transactions", json::array())) {
+    out.number = c.number().value_or(-1);
+    out.operation = c.operation().value_or(kOperationRead);
+    for (const auto& item : c.transactions().items()) {
+        const auto& t = ownOrFail<Transaction>(item.get(), "transaction");
         device::TransactionLayout tl;
-        tl.number = static_cast<std::int16_t>(t.value("number", 0));
-        tl.request = fieldsOf(t.value("request", json::array()));
-        tl.reply = fieldsOf(t.value("reply", json::array()));
+        tl.number = t.number().value_or(0);
+        tl.request = fieldsOf(t.request());
+        tl.reply = fieldsOf(t.reply());
         out.transactions.push_back(std::move(tl));
     }
-    for (const auto& rc : c.value("response_codes", json::array()))
-        out.codes.push_back(
-            {static_cast<std::int16_t>(rc.value("code", 0)), rc.value("type", 0), rc.value("description", "")});
+    if (const auto& codes = c.responseCodes(); codes && *codes)
+        for (const auto& item : ownOrFail<ResponseCodeList>(codes->get(), "response code list").items()) {
+            const auto& rc = ownOrFail<ResponseCode>(item.get(), "response code");
+            out.codes.push_back({rc.code().value_or(0), rc.type().value_or(0), rc.description().value_or("")});
+        }
     return out;
 }
 
@@ -61,45 +114,54 @@ device::Description describeDevice(ReferenceKernel& kernel) {
     for (const auto& ref : kernel.commandList().items())
         d.commands.push_back(commandLayout(kernel, keyOf(ref.get()).name));
 
-    // Parameter group 1 has four sub-indexes, group 2 one.
-    const std::pair<device::TableKey, const char*> tables[] = {
-        {{1, 1}, "arrVarParams1SubIdx1"}, {{1, 2}, "arrVarParams1SubIdx2"}, {{1, 3}, "arrVarParams1SubIdx3"},
-        {{1, 4}, "arrVarParams1SubIdx4"}, {{2, 1}, "arrVarParams2SubIdx1"},
-    };
+    // The parameter tables of the array-member commands: each transaction's
+    // index variable names the item array it selects from, and the request's
+    // first constant is the sub-index.
     std::set<std::string> parameters;
-    for (const auto& [key, array] : tables) {
-        if (!kernel.items().find(RefKey{array, kKindArray})) continue;
-        json a = computed(kernel, kKindArray, array);
-        auto& table = d.parameters[key];
-        for (const auto& e : a.value("elements", json::array())) {
-            if (!e.contains("index") || !e.contains("ref") || !e["ref"].is_object()) continue;
-            std::string name = e["ref"].value("name", "");
-            table[e["index"].get<std::int32_t>()] = name;
-            parameters.insert(name);
+    for (const auto& c : d.commands) {
+        const int group = device::parameterGroup(c.number);
+        if (group == 0) continue;
+        for (const auto& t : c.transactions) {
+            std::string index;
+            std::optional<int> sub;
+            for (const auto& f : t.request) {
+                if (f.index && !f.constant && index.empty()) index = f.name;
+                if (f.constant && !sub) sub = f.value;
+            }
+            if (index.empty() || !sub || d.parameters.count({group, *sub})) continue;
+            if (!kernel.items().find(RefKey{index, kKindVariable})) continue;
+            const std::string array = indexedArrayOf(kernel, index);
+            if (array.empty() || !kernel.items().find(RefKey{array, kKindArray})) continue;
+            auto& table = d.parameters[{group, *sub}];
+            for (const ElementRef& e : elementsOf(kernel, array)) {
+                if (!e.index || e.name.empty()) continue;
+                table[*e.index] = e.name;
+                parameters.insert(e.name);
+            }
         }
     }
     // Limits of every parameter and of every variable that a universal
     // command writes.
     for (const auto& c : d.commands)
-        if (c.operation == 1)
+        if (c.operation == kOperationWrite)
             for (const auto& t : c.transactions)
                 for (const auto& f : t.request)
                     if (!f.constant && !f.name.empty()) parameters.insert(f.name);
     for (const std::string& name : parameters) {
         if (!kernel.items().find(RefKey{name, kKindVariable})) continue;
-        json v = computed(kernel, kKindVariable, name);
-        if (!v.contains("type")) continue;
-        const json& type = v["type"];
+        Ptr<IUnknown> keep;
+        const auto& v = computed<Variable>(kernel, kKindVariable, name, keep);
+        const TypeSpec* type = ownAs<TypeSpec>(v.type());
+        if (!type || !type->code()) continue;
+        const std::int32_t code = *type->code();
         device::Limits l;
-        int code = type.value("code", -1);
-        if (code == 0) l.kind = device::ValueKind::Float;
-        if (code == 7 || code == 8 || code == 11) l.kind = device::ValueKind::Text;
-        if (type.contains("min") && type["min"].is_number()) l.min = type["min"].get<double>();
-        if (type.contains("max") && type["max"].is_number()) l.max = type["max"].get<double>();
+        if (code == kFloat) l.kind = device::ValueKind::Float;
+        if (isTextType(code)) l.kind = device::ValueKind::Text;
+        if (const Var* min = type->min()) l.min = numeric(*min);
+        if (const Var* max = type->max()) l.max = numeric(*max);
         // The rows offered depend on the kernel's values; the device knows
         // every code up to the largest one.
-        if (code == 4 && type.contains("max_enum_value")) l.maxRow = type["max_enum_value"].get<std::int32_t>();
-        if (code == -1) continue;
+        if (code == kEnumerated && type->maxEnumValue()) l.maxRow = *type->maxEnumValue();
         d.limits[name] = l;
     }
     return d;
@@ -109,8 +171,9 @@ std::map<std::int16_t, std::string> commandNames(ReferenceKernel& kernel) {
     std::map<std::int16_t, std::string> names;
     for (const auto& ref : kernel.commandList().items()) {
         std::string name = keyOf(ref.get()).name;
-        json c = computed(kernel, kKindCommand, name);
-        if (c.contains("number")) names[static_cast<std::int16_t>(c["number"].get<int>())] = name;
+        Ptr<IUnknown> keep;
+        const auto& c = computed<HartCommand>(kernel, kKindCommand, name, keep);
+        if (c.number()) names[*c.number()] = name;
     }
     return names;
 }
@@ -161,7 +224,7 @@ device::Reply DeviceLink::exchange(std::int16_t number, std::int16_t transaction
     back += "  response " + std::to_string(code);
     if (const device::ResponseCode* rc = c.code(code)) back += " " + localText(rc->description, language_);
     if (transcript_) transcript_->line(back);
-    if (code == 0 && c.operation == 1)
+    if (code == 0 && c.operation == kOperationWrite)
         for (const auto& f : t->request)
             if (!f.constant && !f.name.empty()) written_.insert(f.name);
     // Every read value is followed by its post-read actions. An action that

@@ -6,8 +6,10 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "device/device.h"
 #include "device/port.h"
@@ -25,6 +27,19 @@ device::CommandLayout commandLayout(ReferenceKernel& kernel, const std::string& 
 // the parameter tables of the array-member commands and the limits of the
 // parameters, all taken from the component's answers.
 device::Description describeDevice(ReferenceKernel& kernel);
+
+// The item array that a variable's type indexes, as the component computes
+// the variable now; empty when the type names none.
+std::string indexedArrayOf(ReferenceKernel& kernel, const std::string& variable);
+
+// The elements of an item array as the component computes it now, in its
+// order: the index (when written) and the variable's name (empty when no
+// reference was written).
+struct ElementRef {
+    std::optional<std::int16_t> index;
+    std::string name;
+};
+std::vector<ElementRef> elementsOf(ReferenceKernel& kernel, const std::string& array);
 
 // Number to name of every registered command, as the component describes them.
 std::map<std::int16_t, std::string> commandNames(ReferenceKernel& kernel);

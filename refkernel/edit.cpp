@@ -2,19 +2,27 @@
 
 #include <map>
 
+#include "refkernel/object_json.h"
+
 namespace zeb::ref {
 
 namespace {
 
 // The variable as the component computes it now; a failed request throws.
-Ptr<IUnknown> computedVariable(ReferenceKernel& kernel, const std::string& variable) {
+struct Computed {
+    Ptr<IUnknown> object;
+    const Variable* variable = nullptr;
+    const TypeSpec* type() const { return ownAs<TypeSpec>(variable->type()); }
+};
+
+Computed computedVariable(ReferenceKernel& kernel, const std::string& variable) {
     Outcome o = kernel.computeAttrs(kKindVariable, variable);
     if (failed(o.hr)) throw o.error;
-    return std::move(o.object);
-}
-
-json attributes(ReferenceKernel& kernel, const std::string& variable) {
-    return jsonOf(computedVariable(kernel, variable).get());
+    Computed c{std::move(o.object)};
+    c.variable = ownAs<Variable>(c.object.get());
+    if (!c.variable)
+        throw ComError{E_UNEXPECTED, "Kernel.Edit", variable + ": the computed variable is not the kernel's own"};
+    return c;
 }
 
 bool validNow(ReferenceKernel& kernel, const std::string& variable) {
@@ -23,20 +31,37 @@ bool validNow(ReferenceKernel& kernel, const std::string& variable) {
     return o.valid != kFalse;
 }
 
-std::vector<std::string> methodsOf(const json& attrs, const char* list) {
+std::vector<std::string> namesIn(const Written<Ptr<IDDItemRefList>>& list) {
+    return list ? namesOf(list->get()) : std::vector<std::string>();
+}
+
+std::vector<std::string> namesIn(const Written<Ptr<IDDRefList>>& list) {
     std::vector<std::string> out;
-    for (const auto& r : attrs.value(list, json::array())) out.push_back(r.value("name", ""));
+    if (!list || !*list) return out;
+    if (const RefList* own = ownAs<RefList>(list->get()))
+        for (const auto& r : own->items()) out.push_back(keyOf(r.get()).name);
     return out;
 }
 
-// Read after every value a reply stores: taken from the computed object
-// itself, without the whole variable in its exported form, when the list is
-// the kernel's own.
+// Read after every value a reply stores.
 std::vector<std::string> postReadActionsOf(ReferenceKernel& kernel, const std::string& variable) {
-    Ptr<IUnknown> object = computedVariable(kernel, variable);
-    if (const Variable* v = ownAs<Variable>(object.get()))
-        if (auto names = v->postReadActions()) return std::move(*names);
-    return methodsOf(jsonOf(object.get()), "post_read_actions");
+    return namesIn(computedVariable(kernel, variable).variable->postReadList());
+}
+
+// Value and description of each enumeration row, in order.
+std::vector<std::pair<std::int32_t, std::string>> rowsOf(const TypeSpec* type) {
+    std::vector<std::pair<std::int32_t, std::string>> out;
+    if (!type) return out;
+    for (const auto& [value, row] : type->enumRows()) {
+        std::int32_t v = 0;
+        Text description;
+        if (row) {
+            ck(row->get_Value(&v));
+            ck(row->get_Description(description.put()));
+        }
+        out.emplace_back(v, description.str());
+    }
+    return out;
 }
 
 // What a person sees of a variable: unit text, rows and validity.
@@ -51,14 +76,13 @@ std::map<std::string, View> viewAll(ReferenceKernel& kernel, const std::string& 
     std::map<std::string, View> out;
     for (const auto& [key, item] : kernel.items().items()) {
         if (key.kind != kKindVariable) continue;
-        json a = attributes(kernel, key.name);
+        Computed c = computedVariable(kernel, key.name);
         View v;
-        v.unit = localText(a.value("unit_text", ""), lang);
-        if (a.contains("type"))
-            for (const auto& r : a["type"].value("enum", json::array())) {
-                if (!v.rows.empty()) v.rows += ", ";
-                v.rows += std::to_string(r.value("value", 0)) + " " + localText(r.value("description", ""), lang);
-            }
+        v.unit = localText(c.variable->unitText().value_or(""), lang);
+        for (const auto& [value, description] : rowsOf(c.type())) {
+            if (!v.rows.empty()) v.rows += ", ";
+            v.rows += std::to_string(value) + " " + localText(description, lang);
+        }
         v.valid = validNow(kernel, key.name);
         out[key.name] = v;
     }
@@ -84,28 +108,42 @@ void showChanges(const std::map<std::string, View>& before, const std::map<std::
     if (!any) t->line("none");
 }
 
+// The number a bound holds when it is one (empty, texts and objects are none).
+std::optional<double> boundOf(const Var* bound) {
+    if (!bound) return std::nullopt;
+    switch (bound->type()) {
+        case VT_I2:
+        case VT_I4:
+        case VT_UI1:
+        case VT_R4:
+        case VT_R8:
+            return bound->number();
+        default:
+            return std::nullopt;
+    }
+}
+
 // Checks a value against the variable's rows and range.
-void accept(const json& attrs, const std::string& variable, const Var& value, const std::string& lang) {
-    const json type = attrs.value("type", json::object());
+void accept(const TypeSpec* type, const std::string& variable, const Var& value, const std::string& lang) {
+    if (!type) return;
     auto n = value.number();
-    if (type.value("code", -1) == 4 && type.contains("enum")) {
+    if (type->code().value_or(-1) == kEnumerated && !type->enumRows().empty()) {
         std::string offered;
         bool found = false;
-        for (const auto& r : type["enum"]) {
-            offered += (offered.empty() ? "" : ", ") + std::to_string(r.value("value", 0)) + " (" +
-                       localText(r.value("description", ""), lang) + ")";
-            if (n && *n == r.value("value", 0)) found = true;
+        for (const auto& [v, description] : rowsOf(type)) {
+            offered += (offered.empty() ? "" : ", ") + std::to_string(v) + " (" + localText(description, lang) + ")";
+            if (n && *n == v) found = true;
         }
         if (!found)
             throw ComError{E_INVALIDARG, "Kernel.Edit",
                            variable + ": " + showValue(variable, value) + " is not offered; offered: " + offered};
     }
-    if (n && type.contains("min") && type["min"].is_number() && *n < type["min"].get<double>())
+    if (auto min = boundOf(type->min()); n && min && *n < *min)
         throw ComError{E_INVALIDARG, "Kernel.Edit",
-                       variable + ": " + showValue(variable, value) + " is below " + type["min"].dump()};
-    if (n && type.contains("max") && type["max"].is_number() && *n > type["max"].get<double>())
+                       variable + ": " + showValue(variable, value) + " is below " + valueText(*type->min())};
+    if (auto max = boundOf(type->max()); n && max && *n > *max)
         throw ComError{E_INVALIDARG, "Kernel.Edit",
-                       variable + ": " + showValue(variable, value) + " is above " + type["max"].dump()};
+                       variable + ": " + showValue(variable, value) + " is above " + valueText(*type->max())};
 }
 
 // Runs a list of methods in order; false when one was aborted (the rest do
@@ -139,7 +177,7 @@ void runPostReadActions(ReferenceKernel& kernel, DeviceLink& link, const std::st
 
 bool transferVariable(ReferenceKernel& kernel, DeviceLink& link, const std::string& variable, bool write) {
     Transcript* t = link.transcript();
-    const std::int32_t operation = write ? 1 : 0;
+    const std::int32_t operation = write ? kOperationWrite : kOperationRead;
     for (const auto& ref : kernel.commandList().items()) {
         const std::string command = keyOf(ref.get()).name;
         device::CommandLayout c = commandLayout(kernel, command);
@@ -154,16 +192,11 @@ bool transferVariable(ReferenceKernel& kernel, DeviceLink& link, const std::stri
             // An element selected by the transaction's index variable.
             for (const auto& f : tr.request) {
                 if (!f.index || f.name.empty()) continue;
-                json index = attributes(kernel, f.name);
-                std::string array = index.value("type", json::object()).value("indexed_array", json()).is_string()
-                                        ? index["type"]["indexed_array"].get<std::string>()
-                                        : std::string();
+                const std::string array = indexedArrayOf(kernel, f.name);
                 if (array.empty()) continue;
-                Outcome a = kernel.computeAttrs(kKindArray, array);
-                if (failed(a.hr)) throw a.error;
-                for (const auto& e : jsonOf(a.object.get()).value("elements", json::array())) {
-                    if (!e.contains("ref") || !e["ref"].is_object() || e["ref"].value("name", "") != variable) continue;
-                    const auto number = static_cast<std::int16_t>(e.value("index", 0));
+                for (const ElementRef& e : elementsOf(kernel, array)) {
+                    if (e.name != variable) continue;
+                    const std::int16_t number = e.index.value_or(0);
                     if (t) t->line(f.name + " = " + std::to_string(number) + " (selects " + variable + ")");
                     kernel.values().set(f.name, Var::i2(number));
                     link.exchange(c.number, tr.number);
@@ -185,23 +218,22 @@ void editVariable(ReferenceKernel& kernel, const std::string& variable, const st
     Transcript* t = options.transcript;
     const std::string& lang = options.language;
 
-    json attrs = attributes(kernel, variable);
-    if (attrs.contains("handling") && !attrs["handling"].value("write", false))
+    const Computed attrs = computedVariable(kernel, variable);
+    const Variable& v = *attrs.variable;
+    if (!v.handling().empty() && !flagOf(v.handling(), kHandlingWrite))
         throw ComError{E_INVALIDARG, "Kernel.Edit", variable + " cannot be written"};
     if (!validNow(kernel, variable))
         throw ComError{E_INVALIDARG, "Kernel.Edit", variable + " is not valid in the current state"};
     Var newValue = typedValue(kernel, variable, value);
-    accept(attrs, variable, newValue, lang);
+    accept(attrs.type(), variable, newValue, lang);
 
     const auto before = viewAll(kernel, lang);
-    if (t)
-        t->line("edit " + variable +
-                (attrs.contains("label") ? " (" + localText(attrs.value("label", ""), lang) + ")" : ""));
+    if (t) t->line("edit " + variable + (v.label() ? " (" + localText(*v.label(), lang) + ")" : ""));
     Nested in(t);
 
     RunOptions actions = options;
     actions.actionVariable.clear();
-    if (!runAll(kernel, methodsOf(attrs, "pre_edit_actions"), actions, "pre-edit actions")) {
+    if (!runAll(kernel, namesIn(v.preEditList()), actions, "pre-edit actions")) {
         if (t) t->line("the edit ends: a pre-edit action was aborted");
         return;
     }
@@ -211,8 +243,8 @@ void editVariable(ReferenceKernel& kernel, const std::string& variable, const st
     if (t) t->line("value " + variable + ": " + showValue(variable, old) + " -> " + showValue(variable, newValue));
 
     link.clearWritten();
-    const bool completed =
-        runAll(kernel, methodsOf(attributes(kernel, variable), "post_edit_actions"), actions, "post-edit actions");
+    const bool completed = runAll(kernel, namesIn(computedVariable(kernel, variable).variable->postEditList()), actions,
+                                  "post-edit actions");
     if (!completed && t) t->line("a post-edit action was aborted");
 
     if (link.written().count(variable)) {
@@ -225,18 +257,20 @@ void editVariable(ReferenceKernel& kernel, const std::string& variable, const st
 
     RunOptions writeActions = options;
     writeActions.actionVariable = variable;
-    runAll(kernel, methodsOf(attributes(kernel, variable), "post_write_actions"), writeActions, "post-write actions");
+    runAll(kernel, namesIn(computedVariable(kernel, variable).variable->postWriteList()), writeActions,
+           "post-write actions");
 
     for (const auto& ref : kernel.relationList().items()) {
         const std::string relation = keyOf(ref.get()).name;
         Outcome o = kernel.computeAttrs(kKindRelation, relation);
         if (failed(o.hr)) throw o.error;
-        json rel = jsonOf(o.object.get());
-        std::vector<std::string> watch = methodsOf(rel, "watch");
+        const RefreshRelation* rel = ownAs<RefreshRelation>(o.object.get());
+        if (!rel) continue;
+        std::vector<std::string> watch = namesIn(rel->watch());
         if (std::find(watch.begin(), watch.end(), variable) == watch.end()) continue;
         if (t) t->line("refresh " + relation + ":");
         Nested r(t);
-        for (const std::string& update : methodsOf(rel, "update")) {
+        for (const std::string& update : namesIn(rel->update())) {
             if (t) t->line("read " + update + ":");
             Nested u(t);
             transferVariable(kernel, link, update, false);

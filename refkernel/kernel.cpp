@@ -78,12 +78,6 @@ HRESULT ItemTable::Lookup(IDDItemRef* ref, IDDItem** out) noexcept {
     });
 }
 
-json ItemTable::toJson() const {
-    json out = json::array();
-    for (auto& [key, item] : items_) out.push_back(json{{"name", key.name}, {"kind", key.kind}});
-    return out;
-}
-
 HRESULT MessageList::Add(Str text) noexcept {
     return guarded([&] { texts_.emplace_back(view(text)); });
 }

@@ -41,7 +41,6 @@ public:
     explicit ItemTable(Context* ctx) : Base(ctx, "Items") {}
     HRESULT ZEB_CALL Add(IDDItem* item) noexcept override;
     HRESULT ZEB_CALL Lookup(IDDItemRef* ref, IDDItem** out) noexcept override;
-    json toJson() const override;
     IDDItem* find(const RefKey& key) const;
     const std::vector<std::pair<RefKey, Ptr<IDDItem>>>& items() const { return items_; }
     void clear() {
@@ -62,7 +61,6 @@ class MessageList final : public Object<MessageList, IDDMessageList>, public Bas
 public:
     explicit MessageList(Context* ctx) : Base(ctx, "Messages") {}
     HRESULT ZEB_CALL Add(Str text) noexcept override;
-    json toJson() const override { return texts_; }
     const std::vector<std::string>& texts() const { return texts_; }
     void clear() { texts_.clear(); }
 
@@ -77,7 +75,6 @@ public:
     HRESULT ZEB_CALL get_Items(IDDItemTable** out) noexcept override;
     HRESULT ZEB_CALL get_Messages(IDDMessageList** out) noexcept override;
     HRESULT ZEB_CALL MethodContext(IUnknown* obj, Str name, IDDMethodContext** out) noexcept override;
-    json toJson() const override { return json::object(); }
 
 private:
     Ptr<ItemTable> items_;
@@ -93,7 +90,6 @@ public:
     HRESULT ZEB_CALL ResolveElement(IDDItemArray* array, const Variant& index, IDDItem** out) noexcept override;
     HRESULT ZEB_CALL ResolveMember(IDDItemCollection* collection, Str name, IDDItem** out) noexcept override;
     HRESULT ZEB_CALL ResolveMethod(IDDItemRef* ref, IDDMethod** out) noexcept override;
-    json toJson() const override { return json::object(); }
 
 private:
     ReferenceKernel* owner_;

@@ -14,13 +14,6 @@ HRESULT MenuItem::put_Qualifier(std::int32_t* index, Bool16 value) noexcept {
     if (!index) return E_POINTER;
     return guarded([&] { qualifiers_[*index] = value != 0; });
 }
-json MenuItem::toJson() const {
-    json o = json::object();
-    if (ref_) o["ref"] = refJson(ref_->get());
-    if (!qualifiers_.empty()) o["qualifiers"] = flagsJson(qualifiers_);
-    return o;
-}
-
 HRESULT MenuItemList::Add(IDDMenuItem* item, std::int32_t* position, std::int32_t*) noexcept {
     return guarded([&] {
         std::int32_t pos = position ? *position : 0;
@@ -31,11 +24,4 @@ HRESULT MenuItemList::Add(IDDMenuItem* item, std::int32_t* position, std::int32_
 ZEB_SET_TEXT(Menu, put_Label, label_)
 ZEB_SET_OBJ(Menu, putref_Items, IDDMenuItemList, items_)
 ZEB_GET_OBJ(Menu, get_Items, IDDMenuItemList, items_)
-json Menu::toJson() const {
-    json o = json::object();
-    put(o, "label", label_);
-    putObj(o, "items", items_);
-    return o;
-}
-
 }  // namespace zeb::ref

@@ -40,7 +40,6 @@ public:
     HRESULT ZEB_CALL BindLocals(IKeyedCollection** locals) noexcept override;
     HRESULT ZEB_CALL get_Version(std::int32_t* out) noexcept override;
 
-    json toJson() const override { return json::object(); }
     // Whether the variable of the running read or write action is secret.
     bool actionIsSecret() const;
 

@@ -30,14 +30,6 @@ HRESULT Method::get_Valid(Bool16* out) noexcept {
     *out = valid_.value_or(validInitial_) ? kTrue : kFalse;
     return S_OK;
 }
-json Method::toJson() const {
-    json o = json::object();
-    put(o, "label", label_);
-    put(o, "help", help_);
-    if (!classes_->flags().empty()) o["classes"] = flagsJson(classes_->flags());
-    return o;
-}
-
 HRESULT StringBuffer::Dimension(std::int32_t size) noexcept {
     if (size < 0) return publish(ComError{E_INVALIDARG, "Kernel.StringBuffer", "negative size"});
     size_ = size;
@@ -60,8 +52,6 @@ HRESULT StringBuffer::Element(std::int32_t index, std::uint8_t* value) noexcept 
                  : 0;
     return S_OK;
 }
-json StringBuffer::toJson() const { return json{{"size", size_}, {"text", text_}}; }
-
 HRESULT KeyedCollection::Add(const Variant& item, Str key) noexcept {
     return guarded([&] {
         std::string k(view(key));
@@ -90,10 +80,4 @@ HRESULT KeyedCollection::get_Key(std::int32_t index, BStr* out) noexcept {
         return publish(ComError{E_INVALIDARG, "Kernel.KeyedCollection", "no key at " + std::to_string(index)});
     return detail::giveText(items_[static_cast<std::size_t>(index)].first, out);
 }
-json KeyedCollection::toJson() const {
-    json o = json::object();
-    for (auto& [k, v] : items_) o[k] = valueJson(v);
-    return o;
-}
-
 }  // namespace zeb::ref

@@ -130,11 +130,10 @@ Var typedValue(ReferenceKernel& kernel, const std::string& variable, const std::
     // A refused value is echoed, unless it was meant for a secret.
     const std::string shown = isSecret(variable) ? "the value" : "'" + text + "'";
     std::int32_t code = -1;
-    if (Ptr<IUnknown> obj = kernel.registered(kKindVariable, variable)) {
-        json v = jsonOf(obj.get());
-        if (v.contains("type")) code = v["type"].value("code", -1);
-    }
-    const bool textual = code == 7 || code == 8 || code == 11;
+    if (Ptr<IUnknown> obj = kernel.registered(kKindVariable, variable))
+        if (const Variable* v = ownAs<Variable>(obj.get()))
+            if (const TypeSpec* type = ownAs<TypeSpec>(v->type())) code = type->code().value_or(-1);
+    const bool textual = isTextType(code);
     json parsed = json::parse(text, nullptr, false);
     if (textual) return Var::text(parsed.is_string() ? parsed.get<std::string>() : text);
     if (parsed.is_discarded() || parsed.is_structured() || parsed.is_null() || parsed.is_boolean())
@@ -145,7 +144,7 @@ Var typedValue(ReferenceKernel& kernel, const std::string& variable, const std::
     }
     const double n = parsed.get<double>();
     if (!std::isfinite(n)) throw bad(shown + " is not a finite number");
-    if (code == 0 || (code == -1 && parsed.is_number_float())) return Var::r8(n);
+    if (code == kFloat || (code == -1 && parsed.is_number_float())) return Var::r8(n);
     if (std::floor(n) != n) throw bad(shown + " is not a whole number");
     if (n < std::numeric_limits<std::int32_t>::min() || n > std::numeric_limits<std::int32_t>::max())
         throw bad(shown + " does not fit a 32-bit integer");

@@ -10,6 +10,7 @@
 
 #include "refkernel/device_link.h"
 #include "refkernel/kernel.h"
+#include "refkernel/object_json.h"
 #include "refkernel/transcript.h"
 #include "refkernel/user.h"
 

@@ -1,5 +1,5 @@
 // Shared by the files that implement the kernel's objects (not for other
-// code): export helpers, out-parameter helpers and the macros of the common
+// code): out-parameter helpers and the macros of the common
 // property shapes.
 #pragma once
 
@@ -8,26 +8,6 @@
 #include "refkernel/objects.h"
 
 namespace zeb::ref::detail {
-
-template <class T>
-inline void put(json& out, const char* key, const Written<T>& w) {
-    if (w) out[key] = *w;
-}
-
-inline void putVar(json& out, const char* key, const Written<Var>& w) {
-    if (w) out[key] = valueJson(*w);
-}
-
-template <class I>
-inline void putObj(json& out, const char* key, const Written<Ptr<I>>& w) {
-    if (w) out[key] = jsonOf(w->get());
-}
-
-inline json refJson(IDDItemRef* ref) {
-    if (!ref) return nullptr;
-    RefKey k = keyOf(ref);
-    return json{{"name", k.name}, {"kind", k.kind}};
-}
 
 template <class I>
 inline HRESULT giveOut(const Ptr<I>& p, I** out) {

@@ -8,9 +8,12 @@
 #include <cstring>
 #include <mutex>
 
+#include <nlohmann/json.hpp>
+
 namespace zeb::ref {
 
 using namespace detail;
+using nlohmann::json;
 
 // ---- formatting ----------------------------------------------------------------
 
@@ -100,30 +103,6 @@ std::string fmtArg(const Variant& v) {
     }
 }
 
-json valueJson(const Var& v) {
-    const Variant& r = v.raw();
-    switch (r.vt) {
-        case VT_I2:
-            return r.iVal;
-        case VT_I4:
-            return r.lVal;
-        case VT_UI1:
-            return r.bVal;
-        case VT_R4:
-            return static_cast<double>(r.fltVal);
-        case VT_R8:
-            return r.dblVal;
-        case VT_BOOL:
-            return r.boolVal != 0;
-        case VT_BSTR:
-            return std::string(v.textView());
-        case VT_UNKNOWN:
-            return jsonOf(r.punkVal);
-        default:
-            return nullptr;
-    }
-}
-
 // ---- base -----------------------------------------------------------------------
 
 std::string Base::tag() const {
@@ -181,6 +160,15 @@ Base* find(IUnknown* unk) {
     return e ? e->base : nullptr;
 }
 
+OwnObject entry(IUnknown* unk) {
+    IUnknown* id = identityOf(unk);
+    if (!id) return {};
+    Table& t = table();
+    std::lock_guard<std::mutex> g(t.lock);
+    const Entry* e = t.entries.find(id);
+    return e ? OwnObject{e->base, e->type, e->typed} : OwnObject{};
+}
+
 void* findTyped(IUnknown* unk, const void* type) {
     IUnknown* id = identityOf(unk);
     if (!id) return nullptr;
@@ -197,23 +185,12 @@ Base::~Base() {
 
 Base* baseOf(IUnknown* unk) { return own::find(unk); }
 
+OwnObject ownObject(IUnknown* unk) { return own::entry(unk); }
+
 std::string tagOf(IUnknown* unk) {
     if (!unk) return "nothing";
     Base* b = baseOf(unk);
     return b ? b->tag() : "foreign";
-}
-
-json jsonOf(IUnknown* unk) {
-    if (!unk) return nullptr;
-    Base* b = baseOf(unk);
-    return b ? b->toJson() : json("foreign object");
-}
-
-json flagsJson(const FlagMap& flags) {
-    json out = json::array();
-    for (auto& [i, v] : flags)
-        if (v) out.push_back(i);
-    return out;
 }
 
 // ---- references --------------------------------------------------------------
@@ -230,8 +207,6 @@ HRESULT ItemRef::get_Kind(std::int32_t* out) noexcept {
     return S_OK;
 }
 
-json ItemRef::toJson() const { return json{{"name", name_}, {"kind", kind_}}; }
-
 RefKey keyOf(IDDItemRef* ref) {
     if (!ref) return {};
     if (ItemRef* own = ownAs<ItemRef>(ref)) return {own->name(), own->kind()};
@@ -240,6 +215,23 @@ RefKey keyOf(IDDItemRef* ref) {
     if (succeeded(ref->get_Name(name.put()))) k.name = name.str();
     ref->get_Kind(&k.kind);
     return k;
+}
+
+std::vector<std::string> namesOf(IDDItemRefList* list) {
+    std::vector<std::string> names;
+    if (!list) return names;
+    if (const ItemRefList* own = ownAs<ItemRefList>(list)) {
+        for (const auto& r : own->items()) names.push_back(keyOf(r.get()).name);
+        return names;
+    }
+    std::int32_t count = 0;
+    ck(list->get_Count(&count));
+    for (std::int32_t i = 0; i < count; ++i) {
+        Ptr<IDDItemRef> r;
+        ck(list->get_Item(i, r.put()));
+        names.push_back(keyOf(r.get()).name);
+    }
+    return names;
 }
 
 HRESULT ItemRefList::Add(IDDItemRef* ref, std::int32_t* position, std::int32_t*) noexcept {

@@ -1,7 +1,8 @@
 // The reference kernel's objects: a real, in-memory implementation of every
 // interface of the kernel's object model. Each object remembers which of its
-// properties were written (and with what) and can describe itself as JSON in the export
-// format. The implementations live in one file per family
+// properties were written (and with what) and offers them to the kernel
+// through typed accessors (object_json.h writes them in the export format).
+// The implementations live in one file per family
 // (variable_objects.cpp, command_objects.cpp, menu_objects.cpp,
 // method_objects.cpp, array_objects.cpp; references and lists in
 // objects.cpp); the method context is in method_context.h.
@@ -12,8 +13,6 @@
 #include <optional>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "kernel/impl.h"
 #include "kernel/variant.h"
@@ -38,13 +37,12 @@ struct InterfaceId<ref::IKeyedCollectionKeys> {
 
 namespace zeb::ref {
 
-using nlohmann::json;
-
 class Values;
 class MethodRun;
 class Layer;
 
 class Base;
+struct OwnObject;
 
 // The kernel's own objects, found by the identity they answer with for
 // IUnknown. An object handed back by the component is only ever seen through
@@ -63,6 +61,7 @@ void remove(IUnknown* id);
 // The object behind unk if this process's kernels made it, else nullptr.
 Base* find(IUnknown* unk);
 void* findTyped(IUnknown* unk, const void* type);
+OwnObject entry(IUnknown* unk);
 }  // namespace own
 
 // What every object of this kernel shares: where variable values live, the
@@ -87,7 +86,6 @@ public:
     // "Variable(tag)" once the object names an item, else "TypeSpec#12".
     std::string tag() const;
     void setLabelName(std::string name) { named_ = std::move(name); }
-    virtual json toJson() const = 0;
 
 protected:
     // What the tag shows in parentheses; empty for none.
@@ -109,10 +107,18 @@ T* ownAs(IUnknown* unk) {
     return static_cast<T*>(own::findTyped(unk, own::typeKey<T>()));
 }
 std::string tagOf(IUnknown* unk);  // "nothing" for nullptr
-json jsonOf(IUnknown* unk);        // null for nullptr
-// A value as exported: whole numbers as integers, reals as numbers, texts as
-// strings, Booleans as true/false, empty and null as null.
-json valueJson(const Var& v);
+// The kernel's own object behind unk and the type key it was made with
+// (own::typeKey<T>()); nothing for a foreign object or nullptr.
+struct OwnObject {
+    Base* base = nullptr;
+    const void* type = nullptr;
+    void* typed = nullptr;
+    template <class T>
+    const T* as() const {
+        return type == own::typeKey<T>() ? static_cast<const T*>(typed) : nullptr;
+    }
+};
+OwnObject ownObject(IUnknown* unk);
 
 // A property that remembers whether it was written.
 template <class T>
@@ -120,7 +126,11 @@ using Written = std::optional<T>;
 
 // A flag set: index -> last value written.
 using FlagMap = std::map<std::int32_t, bool>;
-json flagsJson(const FlagMap& flags);  // the indexes that hold true, ascending
+// The flag's last value written; false when it was never written.
+inline bool flagOf(const FlagMap& flags, std::int32_t index) {
+    auto it = flags.find(index);
+    return it != flags.end() && it->second;
+}
 
 // ---- references and lists --------------------------------------------------
 
@@ -137,7 +147,6 @@ public:
     }
     const std::string& name() const { return name_; }
     std::int32_t kind() const { return kind_; }
-    json toJson() const override;
 
 protected:
     // Made when a tag is asked for: most references never show one.
@@ -158,6 +167,8 @@ struct RefKey {
     bool operator<(const RefKey& o) const { return kind != o.kind ? kind < o.kind : name < o.name; }
 };
 RefKey keyOf(IDDItemRef* ref);
+// The names in a list of references, in order; none for nullptr.
+std::vector<std::string> namesOf(IDDItemRefList* list);
 
 // An ordered list of objects, with the kernel's position rule.
 template <class I>
@@ -171,11 +182,6 @@ public:
             items_.push_back(std::move(p));
     }
     const std::vector<Ptr<I>>& items() const { return items_; }
-    json toJson() const {
-        json out = json::array();
-        for (auto& i : items_) out.push_back(jsonOf(i.get()));
-        return out;
-    }
 
 private:
     std::vector<Ptr<I>> items_;
@@ -188,7 +194,6 @@ public:
     HRESULT ZEB_CALL get_Count(std::int32_t* out) noexcept override;
     HRESULT ZEB_CALL get_Item(std::int32_t index, IDDItemRef** out) noexcept override;
     const std::vector<Ptr<IDDItemRef>>& items() const { return list_.items(); }
-    json toJson() const override { return list_.toJson(); }
     void append(IDDItemRef* ref) { list_.add(ref, 0); }
 
 private:
@@ -199,7 +204,8 @@ class RefList final : public Object<RefList, IDDRefList>, public Base {
 public:
     explicit RefList(Context* ctx) : Base(ctx, "RefList") {}
     HRESULT ZEB_CALL Add(IDDItemRef* ref) noexcept override;
-    json toJson() const override { return list_.toJson(); }
+
+    const std::vector<Ptr<IDDItemRef>>& items() const { return list_.items(); }
 
 private:
     ListStore<IDDItemRef> list_;
@@ -238,7 +244,6 @@ public:
     HRESULT ZEB_CALL put_Flag(std::int32_t index, Bool16 value) noexcept override;
     HRESULT ZEB_CALL get_Flag(std::int32_t index, Bool16* out) noexcept override;
     const FlagMap& flags() const { return flags_; }
-    json toJson() const override { return flagsJson(flags_); }
 
 private:
     FlagMap flags_;
@@ -252,8 +257,11 @@ public:
     HRESULT ZEB_CALL put_Description(Str text) noexcept override;
     HRESULT ZEB_CALL get_Description(BStr* out) noexcept override;
     HRESULT ZEB_CALL put_Help(Str text) noexcept override;
-    json toJson() const override;
     void setDescription(std::string d) { description_ = std::move(d); }
+
+    const Written<std::int32_t>& value() const { return value_; }
+    const Written<std::string>& description() const { return description_; }
+    const Written<std::string>& help() const { return help_; }
 
 private:
     Written<std::int32_t> value_;
@@ -265,7 +273,9 @@ public:
     explicit OutputClass(Context* ctx) : Base(ctx, "OutputClass") {}
     HRESULT ZEB_CALL put_Kind(std::int32_t kind) noexcept override;
     HRESULT ZEB_CALL put_Flag(std::int32_t index, Bool16 value) noexcept override;
-    json toJson() const override;
+
+    const Written<std::int32_t>& kind() const { return kind_; }
+    const FlagMap& flags() const { return flags_; }
 
 private:
     Written<std::int32_t> kind_;
@@ -276,7 +286,8 @@ class OutputClassList final : public Object<OutputClassList, IDDOutputClassList>
 public:
     explicit OutputClassList(Context* ctx) : Base(ctx, "OutputClassList") {}
     HRESULT ZEB_CALL Add(IDDOutputClass* item) noexcept override;
-    json toJson() const override { return list_.toJson(); }
+
+    const std::vector<Ptr<IDDOutputClass>>& items() const { return list_.items(); }
 
 private:
     ListStore<IDDOutputClass> list_;
@@ -288,8 +299,9 @@ public:
     HRESULT ZEB_CALL put_Flag(std::int32_t index, Bool16 value) noexcept override;
     HRESULT ZEB_CALL putref_OutputClasses(IDDOutputClassList* list) noexcept override;
     HRESULT ZEB_CALL get_OutputClasses(IDDOutputClassList** out) noexcept override;
-    json toJson() const override { return flagsJson(flags_); }
-    json outputsJson() const;
+
+    const FlagMap& flags() const { return flags_; }
+    IDDOutputClassList* outputs() const { return outputs_.get(); }
 
 private:
     FlagMap flags_;
@@ -306,7 +318,13 @@ public:
     HRESULT ZEB_CALL putref_Classes(IDDVarClassFlags* classes) noexcept override;
     HRESULT ZEB_CALL putref_StatusClasses(IDDStatusClassSet* set) noexcept override;
     HRESULT ZEB_CALL get_StatusClasses(IDDStatusClassSet** out) noexcept override;
-    json toJson() const override;
+
+    const Written<std::int32_t>& mask() const { return mask_; }
+    const Written<std::string>& description() const { return description_; }
+    const Written<std::string>& help() const { return help_; }
+    const Written<Ptr<IDDItemRef>>& action() const { return action_; }
+    const Written<Ptr<IDDVarClassFlags>>& classes() const { return classes_; }
+    const Written<Ptr<IDDStatusClassSet>>& statusClasses() const { return status_; }
 
 private:
     Written<std::int32_t> mask_;
@@ -321,7 +339,8 @@ public:
     explicit ValueList(Context* ctx) : Base(ctx, "ValueList") {}
     HRESULT ZEB_CALL Add(const Variant& value) noexcept override;
     HRESULT ZEB_CALL get_Count(std::int32_t* out) noexcept override;
-    json toJson() const override;
+
+    const std::vector<Var>& values() const { return values_; }
 
 private:
     std::vector<Var> values_;
@@ -348,11 +367,30 @@ public:
     HRESULT ZEB_CALL get_IndexedArray(IDDItemArray** out) noexcept override;
     HRESULT ZEB_CALL putref_IndexValues(IDDValueList* values) noexcept override;
     HRESULT ZEB_CALL get_IndexValues(IDDValueList** out) noexcept override;
-    json toJson() const override;
     // Kernel-side access to a row (for tests that change what the kernel holds).
     IDDEnumValue* row(std::int32_t value) const;
 
+    const Written<std::int32_t>& code() const { return code_; }
+    const Written<std::int16_t>& size() const { return size_; }
+    const Written<std::int16_t>& arithmeticOption() const { return arithmetic_; }
+    const Written<Var>& scalingFactor() const { return scaling_; }
+    const Written<std::string>& displayFormat() const { return display_; }
+    const Written<std::string>& editFormat() const { return edit_; }
+    // The bounds written at index 0; nullptr when none was.
+    const Var* min() const { return bound(min_); }
+    const Var* max() const { return bound(max_); }
+    const Written<std::int32_t>& maxEnumValue() const { return maxEnum_; }
+    const Written<std::int32_t>& maxBitMask() const { return maxBitMask_; }
+    const std::vector<std::pair<std::int32_t, Ptr<IDDEnumValue>>>& enumRows() const { return enum_; }
+    const std::vector<std::pair<std::int32_t, Ptr<IDDBitEnumValue>>>& bitRows() const { return bits_; }
+    const Written<Ptr<IDDItemArray>>& indexedArray() const { return indexedArray_; }
+    const Written<Ptr<IDDValueList>>& indexValues() const { return indexValues_; }
+
 private:
+    static const Var* bound(const std::map<std::int32_t, Var>& m) {
+        auto it = m.find(0);
+        return it == m.end() ? nullptr : &it->second;
+    }
     Written<std::int32_t> code_;
     Written<std::int16_t> size_, arithmetic_;
     Written<Var> scaling_;
@@ -384,15 +422,24 @@ public:
     HRESULT ZEB_CALL get_TypeSpec(IDDTypeSpec** out) noexcept override;
     HRESULT ZEB_CALL putref_TypeSpec(IDDTypeSpec* type) noexcept override;
     HRESULT ZEB_CALL get_Value(Variant* out) noexcept override;
-    json toJson() const override;
     // Kernel-side.
     void setValid(bool v) { validInitial_ = v; }
     TypeSpec* typeSpec() const;
     bool validNow() const { return valid_.value_or(validInitial_); }
-    // The names in the post-read action list, in order (none when it was not
-    // written); nothing when the list or a reference in it is not the
-    // kernel's own or is missing.
-    std::optional<std::vector<std::string>> postReadActions() const;
+
+    const Written<bool>& valid() const { return valid_; }
+    const FlagMap& classFlags() const { return classes_->flags(); }
+    const Written<std::string>& label() const { return label_; }
+    const Written<std::string>& help() const { return help_; }
+    const Written<std::string>& unitText() const { return unit_; }
+    const FlagMap& handling() const { return handling_; }
+    const Written<Ptr<IDDItemRefList>>& preEditList() const { return preEdit_; }
+    const Written<Ptr<IDDItemRefList>>& postEditList() const { return postEdit_; }
+    const Written<Ptr<IDDItemRefList>>& postReadList() const { return postRead_; }
+    const Written<Ptr<IDDItemRefList>>& postWriteList() const { return postWrite_; }
+    IDDTypeSpec* type() const { return type_.get(); }
+    // Whether the component stored a type object of its own.
+    bool freshType() const { return freshType_; }
 
 private:
     bool validInitial_ = true;
@@ -418,7 +465,13 @@ public:
     HRESULT ZEB_CALL put_Mask(std::int32_t mask) noexcept override;
     HRESULT ZEB_CALL put_IsIndex(Bool16 value) noexcept override;
     HRESULT ZEB_CALL put_IsInfo(Bool16 value) noexcept override;
-    json toJson() const override;
+
+    const Written<std::int32_t>& itemType() const { return itemType_; }
+    const Written<std::int32_t>& mask() const { return mask_; }
+    const Written<Var>& constant() const { return constant_; }
+    const Written<Ptr<IDDItemRef>>& reference() const { return ref_; }
+    const Written<bool>& isIndex() const { return isIndex_; }
+    const Written<bool>& isInfo() const { return isInfo_; }
 
 private:
     Written<std::int32_t> itemType_, mask_;
@@ -431,7 +484,8 @@ class DataItemList final : public Object<DataItemList, IDDDataItemList>, public 
 public:
     explicit DataItemList(Context* ctx) : Base(ctx, "DataItemList") {}
     HRESULT ZEB_CALL Add(IDDDataItem* item, std::int32_t* position, std::int32_t* position2) noexcept override;
-    json toJson() const override { return list_.toJson(); }
+
+    const std::vector<Ptr<IDDDataItem>>& items() const { return list_.items(); }
 
 private:
     ListStore<IDDDataItem> list_;
@@ -445,7 +499,10 @@ public:
     HRESULT ZEB_CALL get_Request(IDDDataItemList** out) noexcept override;
     HRESULT ZEB_CALL putref_Reply(IDDDataItemList* list) noexcept override;
     HRESULT ZEB_CALL get_Reply(IDDDataItemList** out) noexcept override;
-    json toJson() const override;
+
+    const Written<std::int16_t>& number() const { return number_; }
+    IDDDataItemList* request() const { return request_.get(); }
+    IDDDataItemList* reply() const { return reply_.get(); }
 
 private:
     Written<std::int16_t> number_;
@@ -456,8 +513,9 @@ class TransactionList final : public Object<TransactionList, IDDTransactionList>
 public:
     explicit TransactionList(Context* ctx) : Base(ctx, "TransactionList") {}
     HRESULT ZEB_CALL Add(IDDTransaction* transaction) noexcept override;
-    json toJson() const override { return list_.toJson(); }
     bool empty() const { return list_.items().empty(); }
+
+    const std::vector<Ptr<IDDTransaction>>& items() const { return list_.items(); }
 
 private:
     ListStore<IDDTransaction> list_;
@@ -470,7 +528,11 @@ public:
     HRESULT ZEB_CALL put_Type(std::int32_t type) noexcept override;
     HRESULT ZEB_CALL put_Description(Str text) noexcept override;
     HRESULT ZEB_CALL put_Help(Str text) noexcept override;
-    json toJson() const override;
+
+    const Written<std::int16_t>& code() const { return code_; }
+    const Written<std::int32_t>& type() const { return type_; }
+    const Written<std::string>& description() const { return description_; }
+    const Written<std::string>& help() const { return help_; }
 
 private:
     Written<std::int16_t> code_;
@@ -482,7 +544,8 @@ class ResponseCodeList final : public Object<ResponseCodeList, IDDResponseCodeLi
 public:
     explicit ResponseCodeList(Context* ctx) : Base(ctx, "ResponseCodeList") {}
     HRESULT ZEB_CALL Add(IDDResponseCode* code) noexcept override;
-    json toJson() const override { return list_.toJson(); }
+
+    const std::vector<Ptr<IDDResponseCode>>& items() const { return list_.items(); }
 
 private:
     ListStore<IDDResponseCode> list_;
@@ -497,7 +560,11 @@ public:
     HRESULT ZEB_CALL get_Transactions(IDDTransactionList** out) noexcept override;
     HRESULT ZEB_CALL putref_ResponseCodes(IDDResponseCodeList* list) noexcept override;
     HRESULT ZEB_CALL get_ResponseCodes(IDDResponseCodeList** out) noexcept override;
-    json toJson() const override;
+
+    const Written<std::int16_t>& number() const { return number_; }
+    const Written<std::int32_t>& operation() const { return operation_; }
+    const TransactionList& transactions() const { return *transactions_; }
+    const Written<Ptr<IDDResponseCodeList>>& responseCodes() const { return codes_; }
 
 private:
     Written<std::int16_t> number_;
@@ -513,7 +580,9 @@ public:
     explicit MenuItem(Context* ctx) : Base(ctx, "MenuItem") {}
     HRESULT ZEB_CALL putref_Ref(IDDItemRef* ref) noexcept override;
     HRESULT ZEB_CALL put_Qualifier(std::int32_t* index, Bool16 value) noexcept override;
-    json toJson() const override;
+
+    const Written<Ptr<IDDItemRef>>& reference() const { return ref_; }
+    const FlagMap& qualifiers() const { return qualifiers_; }
 
 private:
     Written<Ptr<IDDItemRef>> ref_;
@@ -524,7 +593,8 @@ class MenuItemList final : public Object<MenuItemList, IDDMenuItemList>, public 
 public:
     explicit MenuItemList(Context* ctx) : Base(ctx, "MenuItemList") {}
     HRESULT ZEB_CALL Add(IDDMenuItem* item, std::int32_t* position, std::int32_t* position2) noexcept override;
-    json toJson() const override { return list_.toJson(); }
+
+    const std::vector<Ptr<IDDMenuItem>>& items() const { return list_.items(); }
 
 private:
     ListStore<IDDMenuItem> list_;
@@ -537,7 +607,9 @@ public:
     HRESULT ZEB_CALL put_Label(Str text) noexcept override;
     HRESULT ZEB_CALL putref_Items(IDDMenuItemList* list) noexcept override;
     HRESULT ZEB_CALL get_Items(IDDMenuItemList** out) noexcept override;
-    json toJson() const override;
+
+    const Written<std::string>& label() const { return label_; }
+    const Written<Ptr<IDDMenuItemList>>& entries() const { return items_; }
 
 private:
     Written<std::string> label_;
@@ -551,7 +623,6 @@ public:
     explicit MethodClassFlags(Context* ctx) : Base(ctx, "MethodClasses") {}
     HRESULT ZEB_CALL put_Flag(std::int32_t* index, Bool16 value) noexcept override;
     const FlagMap& flags() const { return flags_; }
-    json toJson() const override { return flagsJson(flags_); }
 
 private:
     FlagMap flags_;
@@ -566,8 +637,11 @@ public:
     HRESULT ZEB_CALL get_Classes(IDDMethodClassFlags** out) noexcept override;
     HRESULT ZEB_CALL put_Valid(Bool16 valid) noexcept override;
     HRESULT ZEB_CALL get_Valid(Bool16* out) noexcept override;
-    json toJson() const override;
     void setValid(bool v) { validInitial_ = v; }
+
+    const Written<std::string>& label() const { return label_; }
+    const Written<std::string>& help() const { return help_; }
+    const FlagMap& classFlags() const { return classes_->flags(); }
 
 private:
     Written<std::string> label_, help_;
@@ -583,7 +657,9 @@ public:
     HRESULT ZEB_CALL get_Text(BStr* out) noexcept override;
     HRESULT ZEB_CALL put_Text(Str text) noexcept override;
     HRESULT ZEB_CALL Element(std::int32_t index, std::uint8_t* value) noexcept override;
-    json toJson() const override;
+
+    std::int32_t size() const { return size_; }
+    const std::string& text() const { return text_; }
 
 private:
     std::int32_t size_ = 0;
@@ -597,7 +673,8 @@ public:
     HRESULT ZEB_CALL get_Count(std::int32_t* out) noexcept override;
     HRESULT ZEB_CALL get_Item(Str key, Variant* out) noexcept override;
     HRESULT ZEB_CALL get_Key(std::int32_t index, BStr* out) noexcept override;
-    json toJson() const override;
+
+    const std::vector<std::pair<std::string, Var>>& entries() const { return items_; }
 
 private:
     std::vector<std::pair<std::string, Var>> items_;
@@ -613,7 +690,9 @@ public:
     HRESULT ZEB_CALL get_WatchList(IDDRefList** out) noexcept override;
     HRESULT ZEB_CALL putref_UpdateList(IDDRefList* list) noexcept override;
     HRESULT ZEB_CALL get_UpdateList(IDDRefList** out) noexcept override;
-    json toJson() const override;
+
+    const Written<Ptr<IDDRefList>>& watch() const { return watch_; }
+    const Written<Ptr<IDDRefList>>& update() const { return update_; }
 
 private:
     Written<Ptr<IDDRefList>> watch_, update_;
@@ -628,9 +707,12 @@ public:
     HRESULT ZEB_CALL put_Description(Str text) noexcept override;
     HRESULT ZEB_CALL put_Help(Str text) noexcept override;
     HRESULT ZEB_CALL get_Ref(IDDItemRef** out) noexcept override;
-    json toJson() const override;
     Written<std::int16_t> index() const { return index_; }
     IDDItemRef* target() const { return ref_ ? ref_->get() : nullptr; }
+
+    const Written<Ptr<IDDItemRef>>& reference() const { return ref_; }
+    const Written<std::string>& description() const { return description_; }
+    const Written<std::string>& help() const { return help_; }
 
 private:
     Written<std::int16_t> index_;
@@ -644,7 +726,6 @@ public:
     HRESULT ZEB_CALL Add(IDDArrayElement* element, std::int32_t* position, std::int32_t* position2) noexcept override;
     HRESULT ZEB_CALL get_Count(std::int32_t* out) noexcept override;
     HRESULT ZEB_CALL get_Item(std::int32_t index, IDDArrayElement** out) noexcept override;
-    json toJson() const override { return list_.toJson(); }
     const std::vector<Ptr<IDDArrayElement>>& items() const { return list_.items(); }
 
 private:
@@ -658,8 +739,10 @@ public:
     HRESULT ZEB_CALL put_Help(Str text) noexcept override;
     HRESULT ZEB_CALL putref_Elements(IDDArrayElementList* list) noexcept override;
     HRESULT ZEB_CALL get_Elements(IDDArrayElementList** out) noexcept override;
-    json toJson() const override;
     IDDArrayElementList* elements() const { return elements_ ? elements_->get() : nullptr; }
+
+    const Written<std::string>& help() const { return help_; }
+    const Written<Ptr<IDDArrayElementList>>& elementList() const { return elements_; }
 
 private:
     Written<std::string> help_;
@@ -675,9 +758,12 @@ public:
     HRESULT ZEB_CALL put_Help(Str text) noexcept override;
     HRESULT ZEB_CALL get_Name(BStr* out) noexcept override;
     HRESULT ZEB_CALL get_Ref(IDDItemRef** out) noexcept override;
-    json toJson() const override;
     const Written<std::string>& name() const { return name_; }
     IDDItemRef* target() const { return ref_ ? ref_->get() : nullptr; }
+
+    const Written<Ptr<IDDItemRef>>& reference() const { return ref_; }
+    const Written<std::string>& description() const { return description_; }
+    const Written<std::string>& help() const { return help_; }
 
 private:
     Written<std::string> name_, description_, help_;
@@ -690,7 +776,6 @@ public:
     HRESULT ZEB_CALL Add(IDDMember* member) noexcept override;
     HRESULT ZEB_CALL get_Count(std::int32_t* out) noexcept override;
     HRESULT ZEB_CALL get_Item(std::int32_t index, IDDMember** out) noexcept override;
-    json toJson() const override { return list_.toJson(); }
     const std::vector<Ptr<IDDMember>>& items() const { return list_.items(); }
 
 private:
@@ -704,8 +789,10 @@ public:
     HRESULT ZEB_CALL put_Label(Str text) noexcept override;
     HRESULT ZEB_CALL putref_Members(IDDMemberList* list) noexcept override;
     HRESULT ZEB_CALL get_Members(IDDMemberList** out) noexcept override;
-    json toJson() const override;
     IDDMemberList* members() const { return members_ ? members_->get() : nullptr; }
+
+    const Written<std::string>& label() const { return label_; }
+    const Written<Ptr<IDDMemberList>>& memberList() const { return members_; }
 
 private:
     Written<std::string> label_;
@@ -719,7 +806,9 @@ public:
     HRESULT ZEB_CALL get_Height(std::int32_t* out) noexcept override;
     HRESULT ZEB_CALL get_BitsPerPixel(std::int32_t* out) noexcept override;
     HRESULT ZEB_CALL GetPixels(std::uint8_t* buffer, std::uint32_t size) noexcept override;
-    json toJson() const override;
+
+    std::int32_t width() const { return width_; }
+    std::int32_t height() const { return height_; }
 
 private:
     std::int32_t width_ = 0, height_ = 0;

@@ -30,28 +30,8 @@ HRESULT EnumValue::get_Value(std::int32_t* out) noexcept {
 ZEB_SET_TEXT(EnumValue, put_Description, description_)
 HRESULT EnumValue::get_Description(BStr* out) noexcept { return giveText(description_.value_or(""), out); }
 ZEB_SET_TEXT(EnumValue, put_Help, help_)
-json EnumValue::toJson() const {
-    json o = json::object();
-    put(o, "value", value_);
-    put(o, "description", description_);
-    put(o, "help", help_);
-    return o;
-}
-
 ZEB_SET_VALUE(OutputClass, put_Kind, std::int32_t, kind_)
 ZEB_SET_FLAG(OutputClass, put_Flag, flags_)
-json OutputClass::toJson() const {
-    json o = json::object();
-    put(o, "kind", kind_);
-    json f = json::array();
-    for (int i = 0; i < 2; ++i) {
-        auto it = flags_.find(i);
-        f.push_back(it != flags_.end() && it->second);
-    }
-    o["flags"] = f;
-    return o;
-}
-
 HRESULT OutputClassList::Add(IDDOutputClass* item) noexcept {
     return guarded([&] { list_.add(item, 0); });
 }
@@ -61,7 +41,6 @@ HRESULT StatusClassSet::putref_OutputClasses(IDDOutputClassList* list) noexcept 
     return guarded([&] { outputs_ = Ptr<IDDOutputClassList>(list); });
 }
 HRESULT StatusClassSet::get_OutputClasses(IDDOutputClassList** out) noexcept { return giveOut(outputs_, out); }
-json StatusClassSet::outputsJson() const { return outputs_ ? jsonOf(outputs_.get()) : json(); }
 
 ZEB_SET_VALUE(BitEnumValue, put_Mask, std::int32_t, mask_)
 ZEB_SET_TEXT(BitEnumValue, put_Description, description_)
@@ -70,26 +49,6 @@ ZEB_SET_OBJ(BitEnumValue, putref_Action, IDDItemRef, action_)
 ZEB_SET_OBJ(BitEnumValue, putref_Classes, IDDVarClassFlags, classes_)
 ZEB_SET_OBJ(BitEnumValue, putref_StatusClasses, IDDStatusClassSet, status_)
 ZEB_GET_OBJ(BitEnumValue, get_StatusClasses, IDDStatusClassSet, status_)
-json BitEnumValue::toJson() const {
-    json o = json::object();
-    put(o, "mask", mask_);
-    put(o, "description", description_);
-    put(o, "help", help_);
-    if (action_) o["action"] = refJson(action_->get());
-    if (classes_) o["classes"] = jsonOf(classes_->get());
-    if (status_) {
-        if (!*status_) {
-            o["status_classes"] = nullptr;
-        } else {
-            o["status_classes"] = jsonOf(status_->get());
-            auto* set = ownAs<StatusClassSet>(status_->get());
-            json outs = set ? set->outputsJson() : json();
-            if (!outs.is_null()) o["output_classes"] = outs;
-        }
-    }
-    return o;
-}
-
 HRESULT ValueList::Add(const Variant& value) noexcept {
     return guarded([&] { values_.emplace_back(value); });
 }
@@ -98,12 +57,6 @@ HRESULT ValueList::get_Count(std::int32_t* out) noexcept {
     *out = static_cast<std::int32_t>(values_.size());
     return S_OK;
 }
-json ValueList::toJson() const {
-    json out = json::array();
-    for (auto& v : values_) out.push_back(valueJson(v));
-    return out;
-}
-
 ZEB_SET_VALUE(TypeSpec, put_TypeCode, std::int32_t, code_)
 HRESULT TypeSpec::get_TypeCode(std::int32_t* out) noexcept {
     if (!out) return E_POINTER;
@@ -169,36 +122,6 @@ ZEB_GET_OBJ(TypeSpec, get_IndexedArray, IDDItemArray, indexedArray_)
 ZEB_SET_OBJ(TypeSpec, putref_IndexValues, IDDValueList, indexValues_)
 ZEB_GET_OBJ(TypeSpec, get_IndexValues, IDDValueList, indexValues_)
 
-json TypeSpec::toJson() const {
-    json o = json::object();
-    put(o, "code", code_);
-    put(o, "size", size_);
-    put(o, "arithmetic_option", arithmetic_);
-    putVar(o, "scaling_factor", scaling_);
-    put(o, "display_format", display_);
-    put(o, "edit_format", edit_);
-    if (auto it = min_.find(0); it != min_.end()) o["min"] = valueJson(it->second);
-    if (auto it = max_.find(0); it != max_.end()) o["max"] = valueJson(it->second);
-    put(o, "max_enum_value", maxEnum_);
-    put(o, "max_bit_mask", maxBitMask_);
-    if (!enum_.empty()) {
-        json rows = json::array();
-        for (auto& [v, r] : enum_) rows.push_back(jsonOf(r.get()));
-        o["enum"] = rows;
-    }
-    if (!bits_.empty()) {
-        json rows = json::array();
-        for (auto& [m, r] : bits_) rows.push_back(jsonOf(r.get()));
-        o["bit_enum"] = rows;
-    }
-    if (indexedArray_) {
-        auto* array = ownAs<ItemArray>(indexedArray_->get());
-        o["indexed_array"] = array ? json(array->key().name) : json(nullptr);
-    }
-    if (indexValues_) o["index_values"] = jsonOf(indexValues_->get());
-    return o;
-}
-
 Variable::Variable(Context* ctx)
     : ItemBase(ctx, "Variable"), classes_(make<VarClassFlags>(ctx)), type_(make<TypeSpec>(ctx)) {}
 
@@ -225,18 +148,6 @@ ZEB_SET_OBJ(Variable, putref_PreEditActions, IDDItemRefList, preEdit_)
 ZEB_SET_OBJ(Variable, putref_PostEditActions, IDDItemRefList, postEdit_)
 ZEB_SET_OBJ(Variable, putref_PostReadActions, IDDItemRefList, postRead_)
 ZEB_SET_OBJ(Variable, putref_PostWriteActions, IDDItemRefList, postWrite_)
-std::optional<std::vector<std::string>> Variable::postReadActions() const {
-    std::vector<std::string> names;
-    if (!postRead_ || !*postRead_) return names;
-    const ItemRefList* list = ownAs<ItemRefList>(postRead_->get());
-    if (!list) return std::nullopt;
-    for (const auto& r : list->items()) {
-        const ItemRef* ref = ownAs<ItemRef>(r.get());
-        if (!ref) return std::nullopt;
-        names.push_back(ref->name());
-    }
-    return names;
-}
 HRESULT Variable::get_TypeSpec(IDDTypeSpec** out) noexcept { return giveOut(type_, out); }
 HRESULT Variable::putref_TypeSpec(IDDTypeSpec* type) noexcept {
     return guarded([&] {
@@ -250,32 +161,6 @@ HRESULT Variable::get_Value(Variant* out) noexcept {
         Var v = ctx_ && ctx_->values ? ctx_->values->get(key().name) : Var();
         ck(RtVariantCopy(out, &v.raw()));
     });
-}
-
-json Variable::toJson() const {
-    json o = json::object();
-    if (valid_) o["valid"] = *valid_;
-    if (!classes_->flags().empty()) o["classes"] = flagsJson(classes_->flags());
-    put(o, "label", label_);
-    put(o, "help", help_);
-    put(o, "unit_text", unit_);
-    if (!handling_.empty()) {
-        auto flag = [&](int i) {
-            auto it = handling_.find(i);
-            return it != handling_.end() && it->second;
-        };
-        o["handling"] = json{{"read", flag(1)}, {"write", flag(0)}};
-    }
-    putObj(o, "pre_edit_actions", preEdit_);
-    putObj(o, "post_edit_actions", postEdit_);
-    putObj(o, "post_read_actions", postRead_);
-    putObj(o, "post_write_actions", postWrite_);
-    json type = jsonOf(type_.get());
-    if (freshType_ || !type.empty()) {
-        type["fresh"] = freshType_;
-        o["type"] = type;
-    }
-    return o;
 }
 
 }  // namespace zeb::ref

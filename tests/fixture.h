@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "refkernel/kernel.h"
+#include "refkernel/object_json.h"
 #include "shell/data_model.h"
 
 namespace zeb::test {

@@ -156,7 +156,7 @@ TEST(Recorder, OffUnlessAskedAndTextsPassByteForByte) {
     EXPECT_NE(k.recorder().lines()[0].find("put_Label(\"Ger\\xE4testatus \\\"x\\\"\\\\\\n\")"), std::string::npos)
         << k.recorder().lines()[0];
     EXPECT_NE(k.recorder().lines()[1].find("put_Help(\"Gerätestatus\")"), std::string::npos);
-    EXPECT_EQ(real->toJson().value("label", ""), latin1) << "the kernel keeps the bytes as given";
+    EXPECT_EQ(real->label().value_or(""), latin1) << "the kernel keeps the bytes as given";
 }
 
 }  // namespace

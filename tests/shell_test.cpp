@@ -519,7 +519,7 @@ TEST(ShellFlags, ClearRoutinesWriteEveryFlagFalseInOrder) {
     Lines expected;
     for (int i = 0; i <= 12; ++i) expected.push_back("Classes#.put_Flag(" + std::to_string(i) + ", false)");
     EXPECT_EQ(normalized(k.recorder().lines()), expected);
-    EXPECT_EQ(classes->toJson(), json::array());
+    EXPECT_EQ(ref::jsonOf(classes->primary()), json::array());
 
     auto variable = ref::make<ref::Variable>(k.context());
     ASSERT_EQ(variable->put_Handling(1, kTrue), S_OK);
@@ -528,7 +528,7 @@ TEST(ShellFlags, ClearRoutinesWriteEveryFlagFalseInOrder) {
     shell::ClearHandlingFlags(k.kernel(), k.host(), k.layer()->wrap<IDDVariable>(variable.get()).get());
     EXPECT_EQ(normalized(k.recorder().lines()),
               (Lines{"Variable#.put_Handling(0, false)", "Variable#.put_Handling(1, false)"}));
-    EXPECT_EQ(variable->toJson()["handling"], (json{{"read", false}, {"write", false}}));
+    EXPECT_EQ(ref::jsonOf(variable->primary())["handling"], (json{{"read", false}, {"write", false}}));
 
     auto methodClasses = ref::make<ref::MethodClassFlags>(k.context());
     std::int32_t ten = 10;
@@ -538,7 +538,7 @@ TEST(ShellFlags, ClearRoutinesWriteEveryFlagFalseInOrder) {
     expected.clear();
     for (int i = 0; i <= 10; ++i) expected.push_back("MethodClasses#.put_Flag(" + std::to_string(i) + ", false)");
     EXPECT_EQ(normalized(k.recorder().lines()), expected);
-    EXPECT_EQ(methodClasses->toJson(), json::array());
+    EXPECT_EQ(ref::jsonOf(methodClasses->primary()), json::array());
 }
 
 // ---- failures -------------------------------------------------------------------

@@ -18,9 +18,6 @@ bool always(Reader&) { return true; }
 
 namespace {
 
-constexpr std::int32_t kWrite = 0;
-constexpr std::int32_t kRead = 1;
-
 // A whole number goes to the kernel as a 16-bit integer when it fits, else as
 // a 32-bit one; a real as a double.
 Var numberVar(const PackedNum& n) {
@@ -85,21 +82,21 @@ private:
         shell::ClearHandlingFlags(call_.kernel, call_.model, obj_.get());
         switch (def_.handling) {
             case Handling::Read:
-                ck(obj_->put_Handling(kRead, kTrue));
+                ck(obj_->put_Handling(kHandlingRead, kTrue));
                 break;
             case Handling::Write:
-                ck(obj_->put_Handling(kWrite, kTrue));
+                ck(obj_->put_Handling(kHandlingWrite, kTrue));
                 break;
             case Handling::ReadWrite: {
                 bool write = def_.writable == kNoFunction || b_.conds[def_.writable](reader_);
-                ck(obj_->put_Handling(kRead, kTrue));
-                if (write) ck(obj_->put_Handling(kWrite, kTrue));
+                ck(obj_->put_Handling(kHandlingRead, kTrue));
+                if (write) ck(obj_->put_Handling(kHandlingWrite, kTrue));
                 break;
             }
             case Handling::ByRule: {
                 HandlingFlags f = b_.handlers[def_.handling_rule](reader_);
-                if (f.read) ck(obj_->put_Handling(kRead, kTrue));
-                if (f.write) ck(obj_->put_Handling(kWrite, kTrue));
+                if (f.read) ck(obj_->put_Handling(kHandlingRead, kTrue));
+                if (f.write) ck(obj_->put_Handling(kHandlingWrite, kTrue));
                 break;
             }
             case Handling::Untouched:
@@ -301,8 +298,8 @@ private:
             for (const OutputClassDef& o : b_.of(b_.outputs, b.outputs)) {
                 Ptr<IDDOutputClass> oc = create<IDDOutputClass>();
                 ck(oc->put_Kind(o.kind));
-                ck(oc->put_Flag(0, o.flag0 ? kTrue : kFalse));
-                ck(oc->put_Flag(1, o.flag1 ? kTrue : kFalse));
+                ck(oc->put_Flag(kOutputFixed, o.flag0 ? kTrue : kFalse));
+                ck(oc->put_Flag(kOutputNotGood, o.flag1 ? kTrue : kFalse));
                 ckObj(row->get_StatusClasses(set.put()), set, "StatusClasses");
                 Ptr<IDDOutputClassList> outs;
                 ckObj(set->get_OutputClasses(outs.put()), outs, "OutputClasses");

@@ -11,6 +11,8 @@
 #include <span>
 #include <string_view>
 
+#include "kernel/codes.h"
+
 namespace zeb::vars {
 
 class Reader;
@@ -22,30 +24,6 @@ using Cond = bool (*)(Reader&);
 // The validity rule of a variable that is always valid (validity.h holds
 // every variable's rule).
 bool always(Reader&);
-
-// Type codes of the kernel's type object.
-enum TypeCode : std::int32_t {
-    kFloat = 0,
-    kInteger = 2,
-    kUnsigned = 3,
-    kEnumerated = 4,
-    kBitEnumerated = 5,
-    kIndex = 6,
-    kAscii = 7,
-    kPackedAscii = 8,
-    kDate = 11,
-};
-
-// Class flag indexes.
-enum ClassFlag : std::int8_t {
-    kClass2 = 2,
-    kClass4 = 4,
-    kHart = 7,
-    kClass8 = 8,
-    kDynamic = 9,
-    kDiagnostic = 10,
-    kLocal = 12,
-};
 
 // Which handler shape the engine follows.
 enum class Style : std::uint8_t {

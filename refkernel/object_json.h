@@ -1,0 +1,26 @@
+// The kernel's objects written in the export format: what each object holds,
+// property by property, as the export, `ddhost show` and the run documents
+// write it. The objects themselves know nothing of JSON; this file reads them
+// through their typed accessors.
+#pragma once
+
+#include <nlohmann/json.hpp>
+
+#include "refkernel/objects.h"
+
+namespace zeb::ref {
+
+using nlohmann::json;
+
+// The object in the export format; null for nullptr, "foreign object" for an
+// object that no kernel of this process made.
+json jsonOf(IUnknown* unk);
+// A value as exported: whole numbers as integers, reals as numbers, texts as
+// strings, Booleans as true/false, empty and null as null.
+json valueJson(const Var& v);
+// A value written as the export writes it ("3", "100.0", "\"text\"").
+std::string valueText(const Var& v);
+// The indexes of a flag set that hold true, ascending.
+json flagsJson(const FlagMap& flags);
+
+}  // namespace zeb::ref

@@ -61,11 +61,10 @@ std::optional<device::wire::Type> wireType(ReferenceKernel& kernel, const std::s
     if (!kernel.items().find(RefKey{variable, kKindVariable})) return std::nullopt;
     Outcome o = kernel.computeAttrs(kKindVariable, variable);
     if (failed(o.hr)) return std::nullopt;
-    json v = jsonOf(o.object.get());
-    if (!v.contains("type") || !v["type"].is_object()) return std::nullopt;
-    const json& t = v["type"];
-    const int size = t.contains("size") && t["size"].is_number_integer() ? t["size"].get<int>() : 0;
-    return device::wire::typeOf(t.value("code", -1), size);
+    const Variable* v = ownAs<Variable>(o.object.get());
+    const TypeSpec* type = v ? ownAs<TypeSpec>(v->type()) : nullptr;
+    if (!type) return std::nullopt;
+    return device::wire::typeOf(type->code().value_or(-1), type->size().value_or(0));
 }
 
 HartIpDevice::HartIpDevice(HartIpAddress address, TypeOf typeOf, HartIpOptions options)

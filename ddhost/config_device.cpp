@@ -34,7 +34,8 @@ std::optional<std::int32_t> lastResponse(ref::ReferenceKernel& kernel) {
 
 // The text of a response code of the command that carries `variable`.
 std::string responseText(DeviceConnection& device, std::int32_t code, const std::string& variable) {
-    const device::Description& d = device.link().device().description();
+    // Asked only when a write was refused: the layouts of this moment.
+    const device::Description d = ref::describeDevice(device.link().kernel());
     std::int16_t command = -1;
     for (const auto& [key, table] : d.parameters)
         for (const auto& [number, name] : table)

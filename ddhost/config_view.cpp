@@ -1,6 +1,7 @@
 #include "ddhost/config_view.h"
 
 #include "refkernel/language.h"
+#include "refkernel/object_json.h"
 #include "refkernel/transcript.h"
 
 namespace zeb::ddhost {

@@ -136,6 +136,12 @@ enum VarType : std::uint16_t {
     VT_UI1 = 17,
 };
 
+// The widest member of a variant's value (a record); never used here.
+struct VariantRecord {
+    void* pvRecord;
+    void* pRecInfo;
+};
+
 // A tagged value (COM's VARIANT). A VT_BSTR owns its text, a VT_UNKNOWN
 // holds a reference; RtVariantClear releases either.
 struct Variant {
@@ -151,10 +157,7 @@ struct Variant {
         Bool16 boolVal;
         BStr bstrVal;
         IUnknown* punkVal;
-        struct {
-            void* pvRecord;
-            void* pRecInfo;
-        } record;  // the widest member; never used here
+        VariantRecord record;
     };
 };
 

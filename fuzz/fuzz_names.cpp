@@ -2,6 +2,7 @@
 // registered names, near misses. A name that no item of the member's kind
 // has must leave the kernel's object as it was.
 #include "fuzz/fuzz_kernel.h"
+#include "refkernel/object_json.h"
 
 using namespace zeb;
 

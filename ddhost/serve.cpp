@@ -126,10 +126,12 @@ public:
                     signalfd_siginfo info;
                     while (::read(signals, &info, sizeof info) == sizeof info) stop_ = true;
                 }
-                if (fds[1].revents) accept(tcp);
                 if (fds[2].revents) datagram(udp);
-                std::size_t i = 3;
-                for (auto& c : connections_) serve(c, fds[i++].revents);
+                // Only the connections that were polled; those accepted
+                // now are polled from the next round on.
+                auto c = connections_.begin();
+                for (std::size_t i = 3; i < fds.size(); ++i, ++c) serve(*c, fds[i].revents);
+                if (fds[1].revents) accept(tcp);
             }
             expire();
         }

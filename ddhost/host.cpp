@@ -124,6 +124,18 @@ void callRegistrationEntry(const std::filesystem::path& library, const char* ent
     if (failed(result)) throw Failure(std::string(entry) + " failed: " + describe(takeError(result)));
 }
 
+std::filesystem::path registerLibrary(const std::filesystem::path& library) {
+    const std::filesystem::path path = checkedLibrary(library);
+    HRESULT result = S_OK;
+    Text written;
+    RtClearErrorInfo();
+    HRESULT hr = RtRegisterLibrary(str(path.string()), &result, written.put());
+    if (failed(hr))
+        throw LoadFailure("cannot call DllRegisterServer of " + path.string() + ": " + describe(takeError(hr)));
+    if (failed(result)) throw Failure("DllRegisterServer failed: " + describe(takeError(result)));
+    return written.str().empty() ? path : std::filesystem::path(written.str());
+}
+
 Session::Session(const Source& source) : source_(source) {
     Ptr<IClassFactory> factory = classFactory(source_, CLSID_DDDataModel, kDataModelProgId);
     Ptr<IDDDataModel> model;

@@ -152,21 +152,6 @@ void printWarnings(const Session& session) {
     for (const std::string& w : session.warnings()) std::cerr << "ddhost: warning: " << w << '\n';
 }
 
-// The name the registration wrote (the soname link), which is what hosts
-// load. Another process may have changed the registry since: a name that no
-// longer leads to this library is not reported, the library's own path is.
-std::filesystem::path registeredName(const std::filesystem::path& library) {
-    std::error_code ec;
-    try {
-        std::filesystem::path named = libraryOf(Source{});
-        if (std::filesystem::equivalent(named, library, ec) && !ec) return named;
-    } catch (const Failure&) {
-    } catch (const ComError&) {
-    }
-    std::filesystem::path own = std::filesystem::canonical(library, ec);
-    return ec ? library : own;
-}
-
 void checkItems(Session& session, const std::vector<std::string>& names) {
     std::vector<std::string> all;
     for (auto& [key, item] : session.kernel().items().items()) all.push_back(key.name);
@@ -469,9 +454,7 @@ int main(int argc, char** argv) {
             else
                 writeWhyText(why, out);
         } else if (registerCmd->parsed()) {
-            auto lib = libraryArgument(o);
-            callRegistrationEntry(lib, "DllRegisterServer");
-            out << "registered " << registeredName(lib).string() << '\n';
+            out << "registered " << registerLibrary(libraryArgument(o)).string() << '\n';
         } else if (unregisterCmd->parsed()) {
             auto lib = libraryArgument(o);
             checkRegisteredTo(checkedLibrary(lib));

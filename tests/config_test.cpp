@@ -171,6 +171,41 @@ TEST_F(Config, UnitsAndAssignmentsAreWrittenBeforeTheValuesInThem) {
     EXPECT_NE(entry(after, "CURROUTPASSIGNEDVAL20MA")["unit"], entry(config, "CURROUTPASSIGNEDVAL20MA")["unit"]);
 }
 
+// The device reads a mass-flow value in the unit selected when it is
+// written, and refuses one beyond its sensor's largest flow (2000 t/h): a
+// file that changes the unit to g/h and the 100% value to 500 t/h in grams
+// downloads only because the unit goes first. Written alone, before the
+// unit, the same value (500000 t/h in kg/h) is refused.
+TEST_F(Config, AValueInAUnitTheFileChangesIsWrittenAfterItsUnit) {
+    const fs::path a = upload(device("source.json"), "a.json");
+    json config = json::parse(slurp(a));
+    json value = entry(config, "HMIHUNDREDPERCENTMASSFLOW");
+    value["value"] = 5e8;
+    json unit = entry(config, "SYSUNITMASSFLOW");
+    ASSERT_EQ(unit["value"], 6);  // kg/h
+    unit["value"] = 2;            // g/h
+    json reordered = config;
+    reordered["variables"] = json::array({value});
+    for (const json& v : config["variables"])
+        if (v["name"] != value["name"] && v["name"] != unit["name"]) reordered["variables"].push_back(v);
+    reordered["variables"].push_back(unit);
+    const fs::path f = file("grams.json", reordered.dump(2));
+
+    const fs::path early = device("early.json");
+    Result refused =
+        run({"edit", "HMIHUNDREDPERCENTMASSFLOW", "5e8", "--device", early.string(), "--save-device", early.string()});
+    EXPECT_TRUE(has(refused.out + refused.err, "response 3")) << refused.out << refused.err;
+    EXPECT_NE(json::parse(slurp(early))["HMIHUNDREDPERCENTMASSFLOW"], 5e8);
+
+    const fs::path target = device("target.json");
+    Result d = run({"download", f.string(), "--device", target.string(), "--save-device", target.string()});
+    ASSERT_EQ(d.exit, 0) << d.err;
+    EXPECT_TRUE(has(d.out, "written SYSUNITMASSFLOW: 6 -> 2\nwritten HMIHUNDREDPERCENTMASSFLOW:")) << d.out;
+    const json image = json::parse(slurp(target));
+    EXPECT_EQ(image["SYSUNITMASSFLOW"], 2);
+    EXPECT_EQ(image["HMIHUNDREDPERCENTMASSFLOW"], 5e8);
+}
+
 TEST_F(Config, ARefusedWriteStopsTheDownloadAndSaysWhatWasWritten) {
     const fs::path a = upload(device("source.json", {{"HMIDAMPING", 9.0}, {"tag", "FT-9"}}), "a.json");
     const fs::path target = device("target.json");

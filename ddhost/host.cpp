@@ -153,6 +153,20 @@ Session::~Session() = default;
 
 void Session::load(const StateOptions& state) {
     std::vector<std::string> given = applyState(kernel_, state);
+    // A text given by --set for an enumeration names its row (or bits); one
+    // that names none stays a text, which the type check warns of.
+    for (const StateChange& c : state.changes) {
+        if (c.kind != StateChange::Set) continue;
+        const std::string name = c.text.substr(0, c.text.find('='));
+        const Var value = kernel_.values().get(name);
+        if (!value.isText()) continue;
+        try {
+            if (auto named = ref::valueByName(kernel_, name, std::string(value.textView())))
+                kernel_.values().set(name, *named);
+        } catch (const ComError&) {
+            RtClearErrorInfo();
+        }
+    }
     try {
         kernel_.loadVariables();
     } catch (const ComError& e) {

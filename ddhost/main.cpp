@@ -87,7 +87,8 @@ void addRunOptions(CLI::App* cmd, Options& o) {
                     "the Nth QueryAbort (counted from 1 across every method body run) reports an abort")
         ->check(notEmpty);
     cmd->add_option("--respond", o.device.responds,
-                    "COMMAND=CODE: the device answers that command with that response code (repeatable)")
+                    "COMMAND=CODE: the device answers that command (its number or name) with that response code "
+                    "(repeatable)")
         ->allow_extra_args(false);
     cmd->add_option("--lang", o.dialogs.language, "language of dialog texts: en, de, fr, it, kt (default en)");
     cmd->add_flag("--interactive", o.dialogs.interactive, "answer dialogs on the terminal");
@@ -100,7 +101,8 @@ void addDeviceOptions(CLI::App* cmd, Options& o) {
                     "the simulated device starts from this image (JSON) instead of the kernel's values");
     cmd->add_option("--save-device", o.device.save, "write the device's image to FILE afterwards");
     cmd->add_option("--respond", o.device.responds,
-                    "COMMAND=CODE: the device answers that command with that response code (repeatable)")
+                    "COMMAND=CODE: the device answers that command (its number or name) with that response code "
+                    "(repeatable)")
         ->allow_extra_args(false);
 }
 
@@ -230,7 +232,8 @@ int main(int argc, char** argv) {
     runCmd->add_option("--action-of", o.run.action_of, "run the method as a read or write action of VARIABLE");
     auto* editCmd = app.add_subcommand("edit", "edit one variable: actions, write, refresh, changed attributes");
     editCmd->add_option("VARIABLE", o.item, "the variable")->required();
-    editCmd->add_option("VALUE", o.value, "the new value (a JSON scalar)")->required();
+    editCmd->add_option("VALUE", o.value, "the new value: a JSON scalar, a row's text or bit texts joined with '|'")
+        ->required();
     addRunOptions(editCmd, o);
 
     auto* serveCmd = app.add_subcommand("serve", "serve the simulated device over HART-IP until SIGINT or SIGTERM");

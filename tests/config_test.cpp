@@ -41,6 +41,20 @@ protected:
         EXPECT_EQ(r.out, "");
         return out;
     }
+    // The configuration with `first` before every other entry and `last`
+    // after them (entries of the same names left out in between).
+    static json reorderedConfig(const json& config, const std::vector<json>& first, const std::vector<json>& last) {
+        std::set<std::string> moved;
+        for (const auto* group : {&first, &last})
+            for (const json& e : *group) moved.insert(e["name"].get<std::string>());
+        json out = config;
+        out["variables"] = json::array();
+        for (const json& e : first) out["variables"].push_back(e);
+        for (const json& v : config["variables"])
+            if (!moved.count(v["name"].get<std::string>())) out["variables"].push_back(v);
+        for (const json& e : last) out["variables"].push_back(e);
+        return out;
+    }
     static json& entry(json& config, const std::string& name) {
         for (json& v : config["variables"])
             if (v["name"] == name) return v;
@@ -145,14 +159,7 @@ TEST_F(Config, UnitsAndAssignmentsAreWrittenBeforeTheValuesInThem) {
     json unit = entry(config, "SYSUNITVOLFLOW");
     unit["value"] = 3;
     entry(config, "HMIASSIGNLINE2")["value"] = 12;  // the bar graph of volume flow, offered in volume mode
-    json reordered = config;
-    reordered["variables"] = json::array({value});
-    for (const json& v : config["variables"])
-        if (v["name"] != value["name"] && v["name"] != assign["name"] && v["name"] != unit["name"])
-            reordered["variables"].push_back(v);
-    reordered["variables"].push_back(assign);
-    reordered["variables"].push_back(unit);
-    const fs::path f = file("reordered.json", reordered.dump(2));
+    const fs::path f = file("reordered.json", reorderedConfig(config, {value}, {assign, unit}).dump(2));
     const fs::path target = device("target.json");
 
     Result plan = run({"download", f.string(), "--device", target.string(), "--dry-run"});
@@ -184,12 +191,7 @@ TEST_F(Config, AValueInAUnitTheFileChangesIsWrittenAfterItsUnit) {
     json unit = entry(config, "SYSUNITMASSFLOW");
     ASSERT_EQ(unit["value"], 6);  // kg/h
     unit["value"] = 2;            // g/h
-    json reordered = config;
-    reordered["variables"] = json::array({value});
-    for (const json& v : config["variables"])
-        if (v["name"] != value["name"] && v["name"] != unit["name"]) reordered["variables"].push_back(v);
-    reordered["variables"].push_back(unit);
-    const fs::path f = file("grams.json", reordered.dump(2));
+    const fs::path f = file("grams.json", reorderedConfig(config, {value}, {unit}).dump(2));
 
     const fs::path early = device("early.json");
     Result refused =

@@ -124,6 +124,18 @@ void callRegistrationEntry(const std::filesystem::path& library, const char* ent
     if (failed(result)) throw Failure(std::string(entry) + " failed: " + describe(takeError(result)));
 }
 
+std::filesystem::path registerLibrary(const std::filesystem::path& library) {
+    const std::filesystem::path path = checkedLibrary(library);
+    HRESULT result = S_OK;
+    Text written;
+    RtClearErrorInfo();
+    HRESULT hr = RtRegisterLibrary(str(path.string()), &result, written.put());
+    if (failed(hr))
+        throw LoadFailure("cannot call DllRegisterServer of " + path.string() + ": " + describe(takeError(hr)));
+    if (failed(result)) throw Failure("DllRegisterServer failed: " + describe(takeError(result)));
+    return written.str().empty() ? path : std::filesystem::path(written.str());
+}
+
 Session::Session(const Source& source) : source_(source) {
     Ptr<IClassFactory> factory = classFactory(source_, CLSID_DDDataModel, kDataModelProgId);
     Ptr<IDDDataModel> model;
@@ -141,6 +153,20 @@ Session::~Session() = default;
 
 void Session::load(const StateOptions& state) {
     std::vector<std::string> given = applyState(kernel_, state);
+    // A text given by --set for an enumeration names its row (or bits); one
+    // that names none stays a text, which the type check warns of.
+    for (const StateChange& c : state.changes) {
+        if (c.kind != StateChange::Set) continue;
+        const std::string name = c.text.substr(0, c.text.find('='));
+        const Var value = kernel_.values().get(name);
+        if (!value.isText()) continue;
+        try {
+            if (auto named = ref::valueByName(kernel_, name, std::string(value.textView())))
+                kernel_.values().set(name, *named);
+        } catch (const ComError&) {
+            RtClearErrorInfo();
+        }
+    }
     try {
         kernel_.loadVariables();
     } catch (const ComError& e) {

@@ -57,6 +57,12 @@ std::filesystem::path checkedLibrary(const std::filesystem::path& library);
 // Runs DllRegisterServer or DllUnregisterServer of a library.
 void callRegistrationEntry(const std::filesystem::path& library, const char* entry);
 
+// Registers a library and gives the name its registration wrote (the soname
+// link, which hosts load), from that write itself: another process that
+// changes the registry afterwards does not change the answer. The library's
+// canonical path when the registration wrote none for it.
+std::filesystem::path registerLibrary(const std::filesystem::path& library);
+
 // The component a host talks to: loaded, its data model created and
 // attached to a kernel, its items registered.
 class Session {

@@ -87,7 +87,8 @@ void addRunOptions(CLI::App* cmd, Options& o) {
                     "the Nth QueryAbort (counted from 1 across every method body run) reports an abort")
         ->check(notEmpty);
     cmd->add_option("--respond", o.device.responds,
-                    "COMMAND=CODE: the device answers that command with that response code (repeatable)")
+                    "COMMAND=CODE: the device answers that command (its number or name) with that response code "
+                    "(repeatable)")
         ->allow_extra_args(false);
     cmd->add_option("--lang", o.dialogs.language, "language of dialog texts: en, de, fr, it, kt (default en)");
     cmd->add_flag("--interactive", o.dialogs.interactive, "answer dialogs on the terminal");
@@ -100,7 +101,8 @@ void addDeviceOptions(CLI::App* cmd, Options& o) {
                     "the simulated device starts from this image (JSON) instead of the kernel's values");
     cmd->add_option("--save-device", o.device.save, "write the device's image to FILE afterwards");
     cmd->add_option("--respond", o.device.responds,
-                    "COMMAND=CODE: the device answers that command with that response code (repeatable)")
+                    "COMMAND=CODE: the device answers that command (its number or name) with that response code "
+                    "(repeatable)")
         ->allow_extra_args(false);
 }
 
@@ -150,21 +152,6 @@ std::set<std::int32_t> kindsOf(const std::string& list) {
 
 void printWarnings(const Session& session) {
     for (const std::string& w : session.warnings()) std::cerr << "ddhost: warning: " << w << '\n';
-}
-
-// The name the registration wrote (the soname link), which is what hosts
-// load. Another process may have changed the registry since: a name that no
-// longer leads to this library is not reported, the library's own path is.
-std::filesystem::path registeredName(const std::filesystem::path& library) {
-    std::error_code ec;
-    try {
-        std::filesystem::path named = libraryOf(Source{});
-        if (std::filesystem::equivalent(named, library, ec) && !ec) return named;
-    } catch (const Failure&) {
-    } catch (const ComError&) {
-    }
-    std::filesystem::path own = std::filesystem::canonical(library, ec);
-    return ec ? library : own;
 }
 
 void checkItems(Session& session, const std::vector<std::string>& names) {
@@ -245,7 +232,8 @@ int main(int argc, char** argv) {
     runCmd->add_option("--action-of", o.run.action_of, "run the method as a read or write action of VARIABLE");
     auto* editCmd = app.add_subcommand("edit", "edit one variable: actions, write, refresh, changed attributes");
     editCmd->add_option("VARIABLE", o.item, "the variable")->required();
-    editCmd->add_option("VALUE", o.value, "the new value (a JSON scalar)")->required();
+    editCmd->add_option("VALUE", o.value, "the new value: a JSON scalar, a row's text or bit texts joined with '|'")
+        ->required();
     addRunOptions(editCmd, o);
 
     auto* serveCmd = app.add_subcommand("serve", "serve the simulated device over HART-IP until SIGINT or SIGTERM");
@@ -469,9 +457,7 @@ int main(int argc, char** argv) {
             else
                 writeWhyText(why, out);
         } else if (registerCmd->parsed()) {
-            auto lib = libraryArgument(o);
-            callRegistrationEntry(lib, "DllRegisterServer");
-            out << "registered " << registeredName(lib).string() << '\n';
+            out << "registered " << registerLibrary(libraryArgument(o)).string() << '\n';
         } else if (unregisterCmd->parsed()) {
             auto lib = libraryArgument(o);
             checkRegisteredTo(checkedLibrary(lib));

@@ -1,4 +1,5 @@
 #include "ddhost/methods.h"
+#include "ddhost/why.h"
 
 #include <unistd.h>
 
@@ -61,7 +62,8 @@ struct DeviceConnection::Bench {
     // The transcript goes to `echo` as it is written, when given.
     Bench(Session& session, const DeviceOptions& d, const DialogOptions& dialogs, std::ostream* echo)
         : transcript(echo) {
-        const auto forced = parseResponds(d.responds);
+        const auto forced = parseResponds(d.responds, d.responds.empty() ? std::map<std::int16_t, std::string>()
+                                                                         : ref::commandNames(session.kernel()));
         device::Port* port = nullptr;
         if (auto address = d.image ? hartIpAddress(d.image->string()) : std::nullopt) {
             if (!forced.empty()) throw UsageError("--respond: only the simulated device can be told what to answer");
@@ -124,7 +126,8 @@ void checkDialogOptions(const DialogOptions& dialogs) {
         if (!ref::isUtf8(answer)) throw UsageError("--answer " + printable(answer) + ": not valid UTF-8 text");
 }
 
-std::map<std::int16_t, std::uint8_t> parseResponds(const std::vector<std::string>& responds) {
+std::map<std::int16_t, std::uint8_t> parseResponds(const std::vector<std::string>& responds,
+                                                   const std::map<std::int16_t, std::string>& commands) {
     std::map<std::int16_t, std::uint8_t> out;
     for (const std::string& r : responds) {
         const auto bad = [&](const std::string& why) { return UsageError("--respond " + printable(r) + ": " + why); };
@@ -138,7 +141,17 @@ std::map<std::int16_t, std::uint8_t> parseResponds(const std::vector<std::string
             if (n > max) throw bad(std::string(what) + " " + part + " is out of range 0.." + std::to_string(max));
             return n;
         };
-        const long command = whole(r.substr(0, eq), "COMMAND", 32767);
+        const std::string commandText = r.substr(0, eq);
+        long command = -1;
+        for (const auto& [number, name] : commands)
+            if (name == commandText) command = number;
+        if (command < 0 && !commands.empty() && !commandText.empty() &&
+            !std::all_of(commandText.begin(), commandText.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+            std::string names;
+            for (const auto& [number, name] : commands) names += (names.empty() ? "" : ", ") + name;
+            throw bad("no command named '" + printable(commandText) + "'; accepted: a number or " + names);
+        }
+        if (command < 0) command = whole(commandText, "COMMAND", 32767);
         const long code = whole(r.substr(eq + 1), "CODE", 255);
         out[static_cast<std::int16_t>(command)] = static_cast<std::uint8_t>(code);
     }
@@ -175,7 +188,10 @@ void editCommand(Session& session, const std::string& variable, const std::strin
     try {
         ref::editVariable(session.kernel(), variable, value, bench.options);
     } catch (const ComError& e) {
-        throw Failure(e.description.empty() ? describe(e) : e.description);
+        std::string message = e.description.empty() ? describe(e) : e.description;
+        if (message.ends_with(" is not valid in the current state"))
+            if (auto why = whyNotValid(session.kernel(), variable, dialogs.language)) message += ": " + *why;
+        throw Failure(message);
     }
     if (device.save) saveImage(bench.device->image(), *device.save);
 }

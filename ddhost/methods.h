@@ -50,9 +50,12 @@ void saveImage(const device::Image& image, const std::filesystem::path& file);
 // Checks the options that need no component (language, abort step).
 void checkDialogOptions(const DialogOptions& dialogs);
 
-// The forced response codes of --respond, by command number. Throws
-// Failure for a malformed value or a code outside 0 to 255.
-std::map<std::int16_t, std::uint8_t> parseResponds(const std::vector<std::string>& responds);
+// The forced response codes of --respond, by command number; COMMAND is a
+// number or one of `commands` (number to name). Throws Failure for a
+// malformed value, an unknown name (listing the names) or a code outside 0
+// to 255.
+std::map<std::int16_t, std::uint8_t> parseResponds(const std::vector<std::string>& responds,
+                                                   const std::map<std::int16_t, std::string>& commands = {});
 
 void runMethodCommand(Session& session, const std::string& method, const DeviceOptions& device,
                       const DialogOptions& dialogs, std::ostream& out, const RunMode& mode = {});

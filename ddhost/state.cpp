@@ -170,7 +170,8 @@ void addStateOptions(CLI::App* cmd, StateOptions& state) {
     // one recorded as it is parsed, so that --set and --unset keep their order.
     cmd->add_option_function<std::string>(
            "--set", [&state](const std::string& v) { state.set(v); },
-           "NAME=VALUE: VALUE as JSON (a number, \"text\" or null), else as text (repeatable)")
+           "NAME=VALUE: VALUE as JSON (a number, \"text\" or null), else as text; a row's text names "
+           "an enumeration's row (repeatable)")
         ->allow_extra_args(false)
         ->trigger_on_parse();
     cmd->add_option_function<std::string>(

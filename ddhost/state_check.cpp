@@ -89,10 +89,11 @@ std::optional<std::string> misfit(const Var& v, const json& type) {
                 }
             return rangeMisfit(*x, type);
         case kEnumerated: {
-            if (text) return "a text where the variable holds the value of a row";
+            json rows = type.value("enum", json::array());
+            if (text)
+                return "a text where the variable holds the value of a row (offered: " + offered(rows, "value") + ")";
             if (!x) return std::nullopt;
             if (!whole) return shortNumber(*x) + " is not a whole number";
-            json rows = type.value("enum", json::array());
             for (const json& r : rows)
                 if (r.value("value", json()).is_number() && r["value"].get<double>() == *x) return std::nullopt;
             return "not one of the rows offered (" + offered(rows, "value") + ")";

@@ -255,7 +255,22 @@ std::string readsText(const json& read) {
     return out;
 }
 
+// "the validity rule of X, which read A = 1 (...)": the rule and the values it read.
+std::string validityText(const json& v) {
+    std::string out = v["rule"].get<std::string>();
+    if (!v["read"].empty()) out += ", which read " + readsText(v["read"]);
+    return out;
+}
+
 }  // namespace
+
+std::optional<std::string> whyNotValid(ref::ReferenceKernel& kernel, const std::string& variable,
+                                       const std::string& lang) {
+    Reads reads(kernel, lang);
+    const json v = validityOf(kernel, variable, kKindVariable, reads);
+    if (v["valid"].get<bool>()) return std::nullopt;
+    return validityText(v);
+}
 
 json explainItem(ref::ReferenceKernel& kernel, const std::string& name, const std::string& lang) {
     if (kernel.items().find(ref::RefKey{name, kKindVariable})) return explainVariable(kernel, name, lang);
@@ -290,9 +305,7 @@ void writeWhyText(const json& why, std::ostream& out) {
         out << "method " << name << '\n';
     else
         out << name << " (" << why["label"].get<std::string>() << ") = " << why["shown"].get<std::string>() << '\n';
-    out << "validity: " << (v["valid"].get<bool>() ? "valid" : "not valid") << " - " << v["rule"].get<std::string>();
-    if (!v["read"].empty()) out << ", which read " << readsText(v["read"]);
-    out << '\n';
+    out << "validity: " << (v["valid"].get<bool>() ? "valid" : "not valid") << " - " << validityText(v) << '\n';
     if (why["kind"] == "method") return;
 
     const json& u = why["unit"];

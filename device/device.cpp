@@ -55,7 +55,20 @@ std::uint8_t Reply::code() const {
     return n ? static_cast<std::uint8_t>(*n) : 0;
 }
 
-Device::Device(Description description, Image image) : description_(std::move(description)), image_(std::move(image)) {}
+std::map<std::string, UnitRange> measuringRanges() {
+    // The device's mass-flow unit codes are 4 x mass unit + time base.
+    constexpr double kKilograms[] = {0.001, 1, 1000, 0.028349523125, 0.45359237, 907.18474};  // g kg t oz lb ton
+    constexpr double kSeconds[] = {1, 60, 3600, 86400};                                       // s m h d
+    constexpr double kLargestFlow = 2000.0 * 1000 / 3600;                                     // kg/s
+    UnitRange flow{"SYSUNITMASSFLOW", {}, -kLargestFlow, kLargestFlow};
+    for (std::int32_t mass = 0; mass < 6; ++mass)
+        for (std::int32_t time = 0; time < 4; ++time) flow.toBase[4 * mass + time] = kKilograms[mass] / kSeconds[time];
+    return {{"HMIHUNDREDPERCENTMASSFLOW", flow}};
+}
+
+Device::Device(Description description, Image image) : description_(std::move(description)), image_(std::move(image)) {
+    for (auto& [name, range] : measuringRanges()) description_.unitRanges.try_emplace(name, range);
+}
 
 const CommandLayout* Device::command(std::int16_t number) const {
     for (const auto& c : description_.commands)
@@ -119,6 +132,17 @@ std::int16_t Device::check(const CommandLayout& c, const std::string& name, cons
     if (l.kind == ValueKind::Integer && !whole(value)) return arrayCommand ? kDeviceSpecific : kInvalidSelection;
     if (l.max && *n > *l.max) return c.declares(kTooHigh) ? kTooHigh : kInvalidSelection;
     if (l.min && *n < *l.min) return c.declares(kTooLow) ? kTooLow : kInvalidSelection;
+    // In the unit selected now: a value written before its unit is read in the old one.
+    if (auto u = description_.unitRanges.find(name); u != description_.unitRanges.end()) {
+        const UnitRange& r = u->second;
+        auto code = whole(valueOf(r.selector));
+        auto factor = code ? r.toBase.find(*code) : r.toBase.end();
+        if (factor != r.toBase.end()) {
+            const double base = *n * factor->second;
+            if (r.max && base > *r.max) return c.declares(kTooHigh) ? kTooHigh : kInvalidSelection;
+            if (r.min && base < *r.min) return c.declares(kTooLow) ? kTooLow : kInvalidSelection;
+        }
+    }
     return kCodeSuccess;
 }
 

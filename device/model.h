@@ -62,6 +62,20 @@ struct Limits {
     std::optional<std::int32_t> maxRow;
 };
 
+// A value that the device checks in a base unit of its own: the value
+// written is in the unit that the selector variable holds at that moment,
+// converted with that unit's factor. A unit without a factor is not checked.
+struct UnitRange {
+    std::string selector;                   // the unit variable
+    std::map<std::int32_t, double> toBase;  // unit code -> base units per unit
+    std::optional<double> min, max;         // in the base unit
+};
+
+// The device's own measuring range: the mass-flow values it checks against
+// the largest flow its sensor measures (2000 t/h either way), whatever
+// mass-flow unit (SYSUNITMASSFLOW) is selected.
+std::map<std::string, UnitRange> measuringRanges();
+
 // Parameter group (1 for commands 174/175, 2 for 176/177) and sub-index.
 using TableKey = std::pair<int, int>;
 // The parameter group of an array-member command, or 0 for any other.
@@ -71,6 +85,7 @@ struct Description {
     std::vector<CommandLayout> commands;
     std::map<TableKey, std::map<std::int32_t, std::string>> parameters;  // number -> variable
     std::map<std::string, Limits> limits;                                // by variable
+    std::map<std::string, UnitRange> unitRanges;                         // by variable
 };
 
 using Image = std::map<std::string, Var>;

@@ -52,6 +52,10 @@ HRESULT ItemTable::Add(IDDItem* item) noexcept {
         ck(item->get_Ref(ref.put()));
         RefKey key = keyOf(ref.get());
         if (index_.count(key)) throw ComError{E_INVALIDARG, "Kernel.Items", "item registered twice: " + key.name};
+        // The table keeps the kernel's own object, also when the item comes
+        // as a proxy of the layer (a component called past the layer's front
+        // while the layer is installed): a proxy lives no longer than its layer.
+        if (ctx_->layer) item = ctx_->layer->unwrap(item);
         index_[key] = items_.size();
         items_.emplace_back(key, Ptr<IDDItem>(item));
     });
@@ -224,12 +228,17 @@ ReferenceKernel::ReferenceKernel() {
 }
 
 ReferenceKernel::~ReferenceKernel() {
-    ctx_.layer = nullptr;
-    layer_.reset();
+    // Everything this kernel and the component hold goes while the layer
+    // still lives, so that proxies among it are released, not left dangling;
+    // the layer then lets go of what is left.
     arrays_.clear();
     collections_.clear();
     model_.reset();
     items_->clear();
+    commandList_.reset();
+    relationList_.reset();
+    ctx_.layer = nullptr;
+    layer_.reset();
 }
 
 void ReferenceKernel::registerAll() {

@@ -136,6 +136,9 @@ Var typedValue(ReferenceKernel& kernel, const std::string& variable, const std::
     const bool textual = isTextType(code);
     json parsed = json::parse(text, nullptr, false);
     if (textual) return Var::text(parsed.is_string() ? parsed.get<std::string>() : text);
+    if ((code == kEnumerated || code == kBitEnumerated) && (parsed.is_discarded() || parsed.is_string()))
+        if (auto named = valueByName(kernel, variable, parsed.is_string() ? parsed.get<std::string>() : text))
+            return *named;
     if (parsed.is_discarded() || parsed.is_structured() || parsed.is_null() || parsed.is_boolean())
         throw bad(shown + " is not a number");
     if (parsed.is_string()) {

@@ -102,8 +102,17 @@ private:
 // Runs a method body through the component. The method must be registered.
 RunResult runMethod(ReferenceKernel& kernel, const std::string& method, const RunOptions& options);
 
-// A value given as text (a JSON scalar) in the type the variable holds.
-// Throws ComError for a value that the variable cannot hold.
+// A value given as text (a JSON scalar) in the type the variable holds; an
+// enumeration's row or a bit enumeration's bits may be given by name
+// (valueByName). Throws ComError for a value that the variable cannot hold.
 Var typedValue(ReferenceKernel& kernel, const std::string& variable, const std::string& text);
+
+// A value given by name, as the variable is computed now: for an
+// enumeration the row whose text, in any of the description's languages,
+// is `text` (exactly, else the one row that differs in case only); for a bit
+// enumeration the bits whose texts are joined with '|' ("A|B"). Nothing for
+// other types; ComError, listing the accepted values, for a name that fits
+// no row.
+std::optional<Var> valueByName(ReferenceKernel& kernel, const std::string& variable, const std::string& text);
 
 }  // namespace zeb::ref

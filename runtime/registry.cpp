@@ -598,6 +598,19 @@ void recordDigest(const std::string& key, const std::string& digest) {
     store(doc, p);
 }
 
+// The registration this thread is running (DllRegisterServer called through
+// the runtime). Each batch it applies records the library's digest beside
+// every class it registers to the library, in the same write under the same
+// lock, and notes the path it registered the library under: what this
+// registration wrote, whatever other processes write after it.
+struct Registering {
+    std::string key, digest;  // the library's canonical path and its digest
+    std::string writtenAs;    // the first path a stored batch registered it under
+};
+thread_local Registering* tRegistering = nullptr;
+
+bool isServerKey(const std::string& key) { return key.rfind("CLSID\\", 0) == 0 && key.ends_with("\\InprocServer32"); }
+
 template <class Fn>
 Fn entryOrFail(const Held& lib, const std::string& name) {
     void* sym = lib.entry(name);
@@ -692,9 +705,21 @@ HRESULT RtRegApply(const RtRegOp* ops, std::uint32_t count) {
             else
                 deleteTree(after, o.key);
         }
-        if (after == before) return S_OK;
-        removeStaleTemporaries(p);
-        store(after, p);
+        std::string writtenAs;
+        if (tRegistering)
+            for (const auto& o : batch) {
+                if (o.kind != RT_REG_SET_VALUE || !o.name.empty() || !isServerKey(o.key)) continue;
+                std::error_code ec;
+                const fs::path named = fs::canonical(o.value, ec);
+                if (ec || named.string() != tRegistering->key) continue;
+                setValue(after, o.key, kDigestValue, tRegistering->digest);
+                if (writtenAs.empty()) writtenAs = o.value;
+            }
+        if (after != before) {
+            removeStaleTemporaries(p);
+            store(after, p);
+        }
+        if (tRegistering && tRegistering->writtenAs.empty()) tRegistering->writtenAs = writtenAs;
         return S_OK;
     });
 }
@@ -836,19 +861,51 @@ HRESULT RtGetClassObjectFromLibrary(Str libraryPath, const Guid& clsid, const Gu
     });
 }
 
+namespace {
+
+// Calls the entry; for DllRegisterServer, *writtenAs (when given) receives
+// the path the registration wrote for the library.
+HRESULT callEntry(const char* member, Str libraryPath, const std::string& name, HRESULT* result,
+                  std::string* writtenAs) {
+    if (!result) fail(E_POINTER, std::string(member) + ": no place for the result");
+    *result = E_UNEXPECTED;
+    if (name.empty() || name.find('\0') != std::string::npos)
+        fail(E_INVALIDARG, "malformed entry name " + inQuotes(name));
+    auto lib = acquire(textOf(libraryPath, "the library path"));
+    auto entry = entryOrFail<EntryFn>(*lib, name);
+    const bool registering = name == "DllRegisterServer";
+    Registering reg{lib->key(), lib->digest(), {}};
+    struct Scope {
+        Registering* outer;
+        ~Scope() { tRegistering = outer; }
+    } scope{tRegistering};
+    if (registering) tRegistering = &reg;
+    RtClearErrorInfo();
+    *result = entry();
+    tRegistering = scope.outer;
+    // A registration written past RtRegApply gets its digest afterwards.
+    if (registering && succeeded(*result) && reg.writtenAs.empty()) recordDigest(lib->key(), lib->digest());
+    if (writtenAs) *writtenAs = reg.writtenAs;
+    return S_OK;
+}
+
+}  // namespace
+
 HRESULT RtCallLibraryEntry(Str libraryPath, Str entryName, HRESULT* result) {
     return guarded(kSource, [&] {
-        if (!result) fail(E_POINTER, "RtCallLibraryEntry: no place for the result");
-        *result = E_UNEXPECTED;
-        std::string name(textOf(entryName, "the entry name"));
-        if (name.empty() || name.find('\0') != std::string::npos)
-            fail(E_INVALIDARG, "malformed entry name " + inQuotes(name));
-        auto lib = acquire(textOf(libraryPath, "the library path"));
-        auto entry = entryOrFail<EntryFn>(*lib, name);
-        RtClearErrorInfo();
-        *result = entry();
-        if (name == "DllRegisterServer" && succeeded(*result)) recordDigest(lib->key(), lib->digest());
-        return S_OK;
+        return callEntry("RtCallLibraryEntry", libraryPath, std::string(textOf(entryName, "the entry name")), result,
+                         nullptr);
+    });
+}
+
+HRESULT RtRegisterLibrary(Str libraryPath, HRESULT* result, BStr* registeredAs) {
+    return guarded(kSource, [&] {
+        if (!registeredAs) fail(E_POINTER, "RtRegisterLibrary: no place for the registered path");
+        *registeredAs = nullptr;
+        std::string written;
+        const HRESULT hr = callEntry("RtRegisterLibrary", libraryPath, "DllRegisterServer", result, &written);
+        if (!written.empty()) *registeredAs = allocOut(written);
+        return hr;
     });
 }
 

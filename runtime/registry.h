@@ -94,6 +94,12 @@ ZEB_RT_API zeb::HRESULT RtGetClassObjectFromLibrary(zeb::Str libraryPath, const 
 // (DllRegisterServer, DllUnregisterServer). S_OK when the entry was called,
 // with its result in *result.
 ZEB_RT_API zeb::HRESULT RtCallLibraryEntry(zeb::Str libraryPath, zeb::Str entryName, zeb::HRESULT* result);
+// Calls the library's DllRegisterServer as RtCallLibraryEntry does, and gives
+// in *registeredAs the path under which that registration wrote the library
+// for its classes (the value of its own write, which also recorded the
+// library's digest beside it, whatever another process writes afterwards),
+// or nullptr when it wrote none.
+ZEB_RT_API zeb::HRESULT RtRegisterLibrary(zeb::Str libraryPath, zeb::HRESULT* result, zeb::BStr* registeredAs);
 // Unloads every loaded server library whose DllCanUnloadNow answers S_OK.
 // A library without DllCanUnloadNow stays loaded.
 ZEB_RT_API void RtFreeUnusedLibraries();

@@ -41,6 +41,20 @@ protected:
         EXPECT_EQ(r.out, "");
         return out;
     }
+    // The configuration with `first` before every other entry and `last`
+    // after them (entries of the same names left out in between).
+    static json reorderedConfig(const json& config, const std::vector<json>& first, const std::vector<json>& last) {
+        std::set<std::string> moved;
+        for (const auto* group : {&first, &last})
+            for (const json& e : *group) moved.insert(e["name"].get<std::string>());
+        json out = config;
+        out["variables"] = json::array();
+        for (const json& e : first) out["variables"].push_back(e);
+        for (const json& v : config["variables"])
+            if (!moved.count(v["name"].get<std::string>())) out["variables"].push_back(v);
+        for (const json& e : last) out["variables"].push_back(e);
+        return out;
+    }
     static json& entry(json& config, const std::string& name) {
         for (json& v : config["variables"])
             if (v["name"] == name) return v;
@@ -145,14 +159,7 @@ TEST_F(Config, UnitsAndAssignmentsAreWrittenBeforeTheValuesInThem) {
     json unit = entry(config, "SYSUNITVOLFLOW");
     unit["value"] = 3;
     entry(config, "HMIASSIGNLINE2")["value"] = 12;  // the bar graph of volume flow, offered in volume mode
-    json reordered = config;
-    reordered["variables"] = json::array({value});
-    for (const json& v : config["variables"])
-        if (v["name"] != value["name"] && v["name"] != assign["name"] && v["name"] != unit["name"])
-            reordered["variables"].push_back(v);
-    reordered["variables"].push_back(assign);
-    reordered["variables"].push_back(unit);
-    const fs::path f = file("reordered.json", reordered.dump(2));
+    const fs::path f = file("reordered.json", reorderedConfig(config, {value}, {assign, unit}).dump(2));
     const fs::path target = device("target.json");
 
     Result plan = run({"download", f.string(), "--device", target.string(), "--dry-run"});
@@ -169,6 +176,36 @@ TEST_F(Config, UnitsAndAssignmentsAreWrittenBeforeTheValuesInThem) {
     json after = json::parse(slurp(upload(target, "b.json")));
     EXPECT_EQ(entry(after, "CURROUTPASSIGNEDVAL20MA")["value"], 12.5);
     EXPECT_NE(entry(after, "CURROUTPASSIGNEDVAL20MA")["unit"], entry(config, "CURROUTPASSIGNEDVAL20MA")["unit"]);
+}
+
+// The device reads a mass-flow value in the unit selected when it is
+// written, and refuses one beyond its sensor's largest flow (2000 t/h): a
+// file that changes the unit to g/h and the 100% value to 500 t/h in grams
+// downloads only because the unit goes first. Written alone, before the
+// unit, the same value (500000 t/h in kg/h) is refused.
+TEST_F(Config, AValueInAUnitTheFileChangesIsWrittenAfterItsUnit) {
+    const fs::path a = upload(device("source.json"), "a.json");
+    json config = json::parse(slurp(a));
+    json value = entry(config, "HMIHUNDREDPERCENTMASSFLOW");
+    value["value"] = 5e8;
+    json unit = entry(config, "SYSUNITMASSFLOW");
+    ASSERT_EQ(unit["value"], 6);  // kg/h
+    unit["value"] = 2;            // g/h
+    const fs::path f = file("grams.json", reorderedConfig(config, {value}, {unit}).dump(2));
+
+    const fs::path early = device("early.json");
+    Result refused =
+        run({"edit", "HMIHUNDREDPERCENTMASSFLOW", "5e8", "--device", early.string(), "--save-device", early.string()});
+    EXPECT_TRUE(has(refused.out + refused.err, "response 3")) << refused.out << refused.err;
+    EXPECT_NE(json::parse(slurp(early))["HMIHUNDREDPERCENTMASSFLOW"], 5e8);
+
+    const fs::path target = device("target.json");
+    Result d = run({"download", f.string(), "--device", target.string(), "--save-device", target.string()});
+    ASSERT_EQ(d.exit, 0) << d.err;
+    EXPECT_TRUE(has(d.out, "written SYSUNITMASSFLOW: 6 -> 2\nwritten HMIHUNDREDPERCENTMASSFLOW:")) << d.out;
+    const json image = json::parse(slurp(target));
+    EXPECT_EQ(image["SYSUNITMASSFLOW"], 2);
+    EXPECT_EQ(image["HMIHUNDREDPERCENTMASSFLOW"], 5e8);
 }
 
 TEST_F(Config, ARefusedWriteStopsTheDownloadAndSaysWhatWasWritten) {

@@ -2,7 +2,10 @@
 // the registry's real fault, damaged libraries are refused with the reason,
 // and a component without its identity class is no export.
 #include <elf.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
@@ -171,6 +174,65 @@ TEST_F(DdhostRegistry, ALibraryInAFolderOthersCanWriteIsRefused) {
     expectFailure(run({"export", "--component", library.string()}), {open.string(), "cannot be trusted"}, 3);
     ::chmod(open.c_str(), 01777);  // sticky: others cannot replace what is not theirs
     EXPECT_EQ(run({"list", "--kind", "method", "--component", library.string()}).exit, 0);
+}
+
+// Two registrations at once, each of its own library under the name hosts
+// load (a link beside the file): each reports the name its own write gave,
+// whichever of them writes last, and the registry ends naming one of the two
+// with that library's digest. Each run is killed after a minute at most.
+TEST_F(DdhostRegistry, ConcurrentRegistrationsEachReportTheirOwnWrite) {
+    const std::string component = slurp(ZEB_COMPONENT_PATH);
+    std::vector<fs::path> links;
+    for (const char* folder : {"a", "b"}) {
+        fs::create_directory(dir_ / folder);
+        const fs::path library = dir_ / folder / "libZEBTVS_H7E2A0401.so.1.0.0";
+        std::ofstream(library, std::ios::binary) << component;
+        links.push_back(dir_ / folder / "libZEBTVS_H7E2A0401.so");
+        fs::create_symlink(library.filename(), links.back());
+    }
+    std::string program = ZEB_DDHOST_PATH;
+    const std::string env = "ZEB_REGISTRY=" + registry().string();
+    for (int round = 0; round < 4; ++round) {
+        SCOPED_TRACE(round);
+        std::vector<pid_t> pids;
+        for (std::size_t i = 0; i < links.size(); ++i) {
+            const fs::path out = dir_ / ("out" + std::to_string(i));
+            std::string link = links[i].string(), command = "register";
+            pid_t pid = ::fork();
+            if (pid == 0) {
+                ::alarm(60);
+                int fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+                int null = ::open("/dev/null", O_WRONLY);
+                if (fd < 0 || null < 0 || ::dup2(fd, 1) < 0 || ::dup2(null, 2) < 0) _exit(126);
+                char* argv[] = {program.data(), command.data(), link.data(), nullptr};
+                std::vector<char*> envp;
+                for (char** e = environ; *e; ++e)
+                    if (std::string_view(*e).substr(0, 13) != "ZEB_REGISTRY=") envp.push_back(*e);
+                envp.push_back(const_cast<char*>(env.c_str()));
+                envp.push_back(nullptr);
+                ::execve(argv[0], argv, envp.data());
+                _exit(127);
+            }
+            ASSERT_GT(pid, 0);
+            pids.push_back(pid);
+        }
+        for (std::size_t i = 0; i < pids.size(); ++i) {
+            int status = 0;
+            ASSERT_EQ(::waitpid(pids[i], &status, 0), pids[i]);
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "register " << i << ": " << status;
+            EXPECT_EQ(slurp(dir_ / ("out" + std::to_string(i))), "registered " + links[i].string() + "\n");
+        }
+        const auto doc = nlohmann::json::parse(slurp(registry()));
+        bool named = false;
+        for (auto& [key, values] : doc.items()) {
+            if (!key.ends_with("\\InprocServer32")) continue;
+            const std::string server = values.value("", "");
+            EXPECT_TRUE(server == links[0].string() || server == links[1].string()) << server;
+            EXPECT_TRUE(values.contains("Sha256")) << key;
+            named = true;
+        }
+        EXPECT_TRUE(named);
+    }
 }
 
 }  // namespace

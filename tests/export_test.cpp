@@ -309,4 +309,46 @@ TEST_F(Ddhost, RunAndEditFromTheCommandLine) {
     }
 }
 
+// An enumeration's row by its text in any language (exactly, else the one
+// row that differs in case only), on the command line and in an edit; a
+// name that fits no row lists the accepted ones; an edit of a variable that
+// is not valid says why in one line.
+TEST_F(Ddhost, ValuesByName) {
+    for (const char* name : {"VOLUME FLOW", "VOLUMENFLUSS", "\"DEBIT VOLUMIQUE\"", "volume flow"}) {
+        SCOPED_TRACE(name);
+        Result edit = run({"edit", "CURROUTPASSIGN", name});
+        EXPECT_EQ(edit.exit, 0) << edit.err;
+        EXPECT_NE(edit.out.find("value CURROUTPASSIGN: 2 -> 5\n"), std::string::npos) << edit.out.substr(0, 2000);
+    }
+    Result unknown = run({"edit", "CURROUTPASSIGN", "FLOW"});
+    EXPECT_EQ(unknown.exit, 1);
+    EXPECT_EQ(unknown.out, "");
+    EXPECT_EQ(unknown.err,
+              "ddhost: CURROUTPASSIGN: 'FLOW' is no row of the enumeration; accepted: 2 \"MASS FLOW\", 5 \"VOLUME "
+              "FLOW\"\n");
+
+    EXPECT_EQ(exported({"export", "--only", "menu", "--set", "SYSUNITMASS=kg"})["state"]["SYSUNITMASS"], 1);
+    EXPECT_EQ(exported({"export", "--only", "menu", "--set", "SYSUNITMASSFLOW=T/H"})["state"]["SYSUNITMASSFLOW"], 10);
+
+    // --respond names a command as well as its number.
+    const json byNumber = exported({"run", "__ZEB__ResetCCFMethod", "--format", "json", "--respond", "38=7"});
+    EXPECT_EQ(exported({"run", "__ZEB__ResetCCFMethod", "--format", "json", "--respond",
+                        "reset_configuration_change_flag=7"}),
+              byNumber);
+    Result noCommand = run({"run", "__ZEB__ResetCCFMethod", "--respond", "reset=7"});
+    EXPECT_EQ(noCommand.exit, 2);
+    EXPECT_NE(noCommand.err.find("no command named 'reset'; accepted: a number or read_unique_identifier, "),
+              std::string::npos)
+        << noCommand.err;
+
+    Result invalid = run({"edit", "FREQOUTPSTARTVAL", "1"});
+    EXPECT_EQ(invalid.exit, 1);
+    EXPECT_EQ(std::count(invalid.err.begin(), invalid.err.end(), '\n'), 1) << invalid.err;
+    EXPECT_EQ(invalid.err.rfind("ddhost: FREQOUTPSTARTVAL is not valid in the current state: the validity rule of "
+                                "FREQOUTPSTARTVAL, which read ",
+                                0),
+              0u)
+        << invalid.err;
+}
+
 }  // namespace

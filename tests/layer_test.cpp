@@ -45,6 +45,50 @@ TEST(KernelLayer, OneIdentityPerObjectAndTheKernelSeesOnlyItsOwn) {
     EXPECT_EQ(layer.held(), 0u) << "nothing is held once every proxy is released";
 }
 
+// A second Init… member on the same kernel is refused; the kernel then ends
+// with nothing of the refused call left behind in its tables. Also when the
+// component is called past the layer's front while the layer is installed
+// (its objects then reach the kernel as proxies): the item table keeps the
+// kernel's own objects, and the kernel lets go of everything it holds before
+// its layer goes.
+TEST(KernelLayer, ARefusedSecondInitLeavesTheKernelWhole) {
+    using InitMember = HRESULT (IDDDataModel::*)(IDDModelHost*, IDDItemRefList*, IDDItemRefList*) noexcept;
+    const std::pair<const char*, InitMember> inits[] = {
+#define ZEB_INIT_MEMBER(Member) {#Member, &IDDDataModel::Member},
+        ZEB_DATA_MODEL_INITS(ZEB_INIT_MEMBER)
+#undef ZEB_INIT_MEMBER
+    };
+    for (const bool pastTheFront : {false, true}) {
+        for (auto& [name, member] : inits) {
+            SCOPED_TRACE(std::string(name) + (pastTheFront ? ", past the layer's front" : ""));
+            ref::ReferenceKernel k;
+            Ptr<IDDDataModel> model = shell::newDataModel();
+            k.attach(model.get());
+            k.recorder().enable(true);
+            IDDDataModel* target = pastTheFront ? k.component() : k.model();
+            if (pastTheFront) {
+#define ZEB_CALL_INIT(Member) ASSERT_EQ(target->Member(k.host(), &k.commandList(), &k.relationList()), S_OK);
+                ZEB_DATA_MODEL_INITS(ZEB_CALL_INIT)
+#undef ZEB_CALL_INIT
+            } else {
+                k.registerAll();
+            }
+            const std::size_t before = k.items().items().size();
+            ASSERT_EQ(before, 491u);
+            HRESULT hr = (target->*member)(k.host(), &k.commandList(), &k.relationList());
+            RtClearErrorInfo();
+            if (std::string_view(name) != "InitEditDisplays") EXPECT_NE(hr, S_OK);
+            EXPECT_EQ(k.items().items().size(), before);
+            for (auto& [key, item] : k.items().items()) {
+                EXPECT_NE(ref::baseOf(item.get()), nullptr) << key.name << ": not the kernel's own object";
+                Ptr<IDDItemRef> ref;
+                ASSERT_EQ(item->get_Ref(ref.put()), S_OK) << key.name;
+                EXPECT_EQ(ref::keyOf(ref.get()).name, key.name);
+            }
+        }
+    }
+}
+
 // Registration, the registered variables and one attribute request per
 // item, as ddhost export makes them; `request` answers each item.
 using Answer = std::function<ref::Outcome(std::int32_t kind, const std::string& name)>;

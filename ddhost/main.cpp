@@ -56,6 +56,7 @@ struct Options {
     std::string helpTopic;
     DeviceOptions device;
     DialogOptions dialogs;
+    std::optional<std::string> abortAt;
     RunMode run;
     ServeOptions serve;
     bool serveTcp = false, serveUdp = false, serveBoth = false;
@@ -79,19 +80,18 @@ void addRunOptions(CLI::App* cmd, Options& o) {
     cmd->add_option("--answer", o.dialogs.answers,
                     "answer to the next prompt (repeatable, in order; none keeps the offered value)")
         ->allow_extra_args(false);
-    // An empty value would read as 0 (never).
-    const CLI::Validator notEmpty(
-        [](std::string& v) { return v.empty() ? std::string("expected a number, got an empty value") : std::string(); },
-        "N");
-    cmd->add_option("--abort-at", o.dialogs.abort_at,
-                    "the Nth QueryAbort (counted from 1 across every method body run) reports an abort")
-        ->check(notEmpty);
+    cmd->add_option("--abort-at", o.abortAt,
+                    "N: the Nth QueryAbort (counted from 1 across every method body run) reports an abort; TEXT: "
+                    "the user aborts at the dialog that shows it (a prompt's variable, or words of a dialog's text)");
     cmd->add_option("--respond", o.device.responds,
                     "COMMAND=CODE: the device answers that command (its number or name) with that response code "
                     "(repeatable)")
         ->allow_extra_args(false);
     cmd->add_option("--lang", o.dialogs.language, "language of dialog texts: en, de, fr, it, kt (default en)");
     cmd->add_flag("--interactive", o.dialogs.interactive, "answer dialogs on the terminal");
+    cmd->add_flag("--verbose", o.dialogs.verbose,
+                  "show every call of the methods and every field of the commands, not only dialogs, commands and a "
+                  "summary");
 }
 
 // The device of the configuration commands: as run has it.
@@ -221,11 +221,11 @@ int main(int argc, char** argv) {
         ->check(CLI::NonNegativeNumber);
     addStateOptions(menuCmd, o.state);
 
-    auto* runCmd =
-        app.add_subcommand("run", "run one method against the simulated device; print its transcript or calls");
+    auto* runCmd = app.add_subcommand(
+        "run", "run one method against the simulated device; print its dialogs, commands and changes");
     runCmd->add_option("METHOD", o.item, "the method")->required();
     addRunOptions(runCmd, o);
-    runCmd->add_option("--format", o.run.format, "text (the transcript) or json (the calls, format ddhost-run/1)")
+    runCmd->add_option("--format", o.run.format, "text (dialogs, commands, changes) or json (format ddhost-run/1)")
         ->capture_default_str()
         ->check(CLI::IsMember({"text", "json"}));
     runCmd->add_flag("--in-abort", o.run.in_abort, "run the method as an abort method (InAbort true)");
@@ -235,6 +235,9 @@ int main(int argc, char** argv) {
     editCmd->add_option("VALUE", o.value, "the new value: a JSON scalar, a row's text or bit texts joined with '|'")
         ->required();
     addRunOptions(editCmd, o);
+    editCmd->add_option("--format", o.run.format, "text (the road of the edit) or json (format ddhost-edit/1)")
+        ->capture_default_str()
+        ->check(CLI::IsMember({"text", "json"}));
 
     auto* serveCmd = app.add_subcommand("serve", "serve the simulated device over HART-IP until SIGINT or SIGTERM");
     addStateOptions(serveCmd, o.state);
@@ -409,6 +412,7 @@ int main(int argc, char** argv) {
             else
                 writeMenuText(tree, out);
         } else if (runCmd->parsed() || editCmd->parsed()) {
+            if (o.abortAt) setAbortAt(o.dialogs, *o.abortAt);
             checkDialogOptions(o.dialogs);
             Session session(source);
             session.load(o.state);
@@ -416,7 +420,7 @@ int main(int argc, char** argv) {
             if (runCmd->parsed())
                 runMethodCommand(session, o.item, o.device, o.dialogs, out, o.run);
             else
-                editCommand(session, o.item, o.value, o.device, o.dialogs, out);
+                editCommand(session, o.item, o.value, o.device, o.dialogs, out, o.run);
         } else if (serveCmd->parsed()) {
             if (o.serveTcp + o.serveUdp + o.serveBoth > 1) throw UsageError("serve: one of --tcp, --udp, --both");
             o.serve.tcp = !o.serveUdp;

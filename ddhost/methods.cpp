@@ -57,11 +57,12 @@ struct DeviceConnection::Bench {
     std::unique_ptr<ref::HartIpDevice> remote;
     std::unique_ptr<ref::DeviceLink> link;
     std::unique_ptr<ref::UserInterface> user;
+    ref::ScriptedUser* scripted = nullptr;  // the user, when answers are given in advance
     ref::RunOptions options;
 
     // The transcript goes to `echo` as it is written, when given.
     Bench(Session& session, const DeviceOptions& d, const DialogOptions& dialogs, std::ostream* echo)
-        : transcript(echo) {
+        : transcript(echo, dialogs.verbose) {
         const auto forced = parseResponds(d.responds, d.responds.empty() ? std::map<std::int16_t, std::string>()
                                                                          : ref::commandNames(session.kernel()));
         device::Port* port = nullptr;
@@ -89,7 +90,9 @@ struct DeviceConnection::Bench {
             user = std::make_unique<ref::TerminalUser>(std::cin, std::cerr);
         else
             user = std::make_unique<ref::ScriptedUser>(
-                std::deque<std::string>(dialogs.answers.begin(), dialogs.answers.end()), dialogs.abort_at);
+                std::deque<std::string>(dialogs.answers.begin(), dialogs.answers.end()), dialogs.abort_at,
+                dialogs.abort_at_step);
+        scripted = dynamic_cast<ref::ScriptedUser*>(user.get());
         options.user = user.get();
         link->setUser(user.get());
         options.link = link.get();
@@ -100,10 +103,50 @@ struct DeviceConnection::Bench {
 
 namespace {
 using Bench = DeviceConnection::Bench;
+
+// After a run or edit: an answer that did not fit its prompt's variable is
+// the user's mistake (the run that refused it kept nothing); answers never
+// asked for and an abort step never shown are told on stderr.
+RunNotes finish(const Bench& bench, const DialogOptions& dialogs) {
+    RunNotes notes;
+    notes.exchanges = bench.link->exchanges();
+    if (!bench.scripted) return notes;
+    if (!bench.scripted->refusal().empty()) throw UsageError(bench.scripted->refusal());
+    for (const std::string& a : bench.scripted->unused()) notes.unused.push_back(a);
+    if (!notes.unused.empty()) {
+        std::string list;
+        for (const std::string& a : notes.unused) list += (list.empty() ? "" : ", ") + printable(a);
+        std::cerr << "ddhost: warning: " << notes.unused.size() << " answer" << (notes.unused.size() == 1 ? "" : "s")
+                  << " not used (no prompt asked for " << (notes.unused.size() == 1 ? "it" : "them") << "): " << list
+                  << '\n';
+    }
+    if (!dialogs.abort_at_step.empty() && !bench.scripted->abortedAtStep())
+        std::cerr << "ddhost: warning: --abort-at " << printable(dialogs.abort_at_step)
+                  << ": no dialog of the run showed it; nothing was aborted\n";
+    return notes;
+}
+
+void printValuesChanged(Session& session, const ref::ValueMap& before, const std::string& language, std::ostream& out) {
+    const auto changed = valuesChanged(session.kernel(), before, session.kernel().values().all(), language);
+    out << "values changed:\n";
+    for (const std::string& line : changed) out << "  " << line << '\n';
+    if (changed.empty()) out << "  none\n";
+}
+
+}  // namespace
+
+namespace {
+// No one reads the transcript of a connection: it is kept as the trace, so
+// that no values are put in words for it.
+DialogOptions unseen() {
+    DialogOptions d;
+    d.verbose = true;
+    return d;
+}
 }  // namespace
 
 DeviceConnection::DeviceConnection(Session& session, const DeviceOptions& device)
-    : bench_(std::make_unique<Bench>(session, device, DialogOptions{}, nullptr)), device_(device) {}
+    : bench_(std::make_unique<Bench>(session, device, unseen(), nullptr)), device_(device) {}
 
 DeviceConnection::~DeviceConnection() = default;
 
@@ -120,10 +163,26 @@ void checkDialogOptions(const DialogOptions& dialogs) {
     if (std::find(known.begin(), known.end(), dialogs.language) == known.end())
         throw UsageError("--lang " + printable(dialogs.language) + ": expected one of en, de, fr, it, kt");
     if (dialogs.abort_at < 0) throw UsageError("--abort-at: expected the number of an abort query, from 1 (0: never)");
-    if (dialogs.interactive && (!dialogs.answers.empty() || dialogs.abort_at))
+    if (dialogs.interactive && (!dialogs.answers.empty() || dialogs.abort_at || !dialogs.abort_at_step.empty()))
         throw UsageError("--interactive: answers and aborts come from the terminal, not from --answer or --abort-at");
     for (const std::string& answer : dialogs.answers)
         if (!ref::isUtf8(answer)) throw UsageError("--answer " + printable(answer) + ": not valid UTF-8 text");
+}
+
+void setAbortAt(DialogOptions& dialogs, const std::string& text) {
+    const auto usage = [] {
+        return UsageError(
+            "--abort-at: expected the number of an abort query, from 1 (0: never), or what a dialog shows");
+    };
+    if (text.empty() || !ref::isUtf8(text)) throw usage();
+    const bool number = text.find_first_not_of("0123456789") == std::string::npos;
+    if (number && text.size() > 9) throw usage();
+    if (number)
+        dialogs.abort_at = std::stoi(text);
+    else if (text[0] == '-' && text.find_first_not_of("0123456789", 1) == std::string::npos)
+        throw usage();
+    else
+        dialogs.abort_at_step = text;
 }
 
 std::map<std::int16_t, std::uint8_t> parseResponds(const std::vector<std::string>& responds,
@@ -169,31 +228,52 @@ void runMethodCommand(Session& session, const std::string& method, const DeviceO
         throw UsageError("--action-of: " + noItemNamed(session.kernel(), kKindVariable, "variable", mode.action_of));
     const bool asJson = mode.format == "json";
     Bench bench(session, device, dialogs, asJson ? nullptr : &out);
+    bench.link->describeValues(asJson);
     bench.options.inAbort = mode.in_abort;
     bench.options.actionVariable = mode.action_of;
     const auto before = session.kernel().values().all();
     ref::RunResult r = ref::runMethod(session.kernel(), method, bench.options);
+    if (failed(r.hr) && bench.scripted && !bench.scripted->refusal().empty())
+        throw UsageError(bench.scripted->refusal());
     if (failed(r.hr)) throw Failure(method + " failed: " + describe(r.error));
+    const RunNotes notes = finish(bench, dialogs);
     if (device.save) saveImage(bench.device->image(), *device.save);
-    if (asJson) out << runDocument(method, dialogs.language, r, before, session.kernel().values().all()) << '\n';
+    if (asJson)
+        out << runDocument(method, dialogs.language, r, before, session.kernel().values().all(), notes) << '\n';
+    else if (!dialogs.verbose)
+        printValuesChanged(session, before, dialogs.language, out);
 }
 
 void editCommand(Session& session, const std::string& variable, const std::string& value, const DeviceOptions& device,
-                 const DialogOptions& dialogs, std::ostream& out) {
+                 const DialogOptions& dialogs, std::ostream& out, const RunMode& mode) {
     checkDialogOptions(dialogs);
+    if (mode.format != "text" && mode.format != "json")
+        throw UsageError("--format " + printable(mode.format) + ": expected text or json");
     if (!session.kernel().items().find(ref::RefKey{variable, kKindVariable}))
         throw UsageError(noItemNamed(session.kernel(), kKindVariable, "variable", variable));
     if (!ref::isUtf8(value)) throw UsageError(variable + ": the value is not valid UTF-8 text");
-    Bench bench(session, device, dialogs, &out);
+    const bool asJson = mode.format == "json";
+    Bench bench(session, device, dialogs, asJson ? nullptr : &out);
+    bench.link->describeValues(asJson);
+    const auto before = session.kernel().values().all();
+    ref::EditResult edit;
     try {
-        ref::editVariable(session.kernel(), variable, value, bench.options);
+        edit = ref::editVariable(session.kernel(), variable, value, bench.options);
     } catch (const ComError& e) {
+        if (bench.scripted && !bench.scripted->refusal().empty()) throw UsageError(bench.scripted->refusal());
         std::string message = e.description.empty() ? describe(e) : e.description;
         if (message.ends_with(" is not valid in the current state"))
             if (auto why = whyNotValid(session.kernel(), variable, dialogs.language)) message += ": " + *why;
         throw Failure(message);
     }
+    const RunNotes notes = finish(bench, dialogs);
     if (device.save) saveImage(bench.device->image(), *device.save);
+    if (asJson)
+        out << editDocument(session.kernel(), variable, dialogs.language, edit, before, session.kernel().values().all(),
+                            notes)
+            << '\n';
+    else if (!dialogs.verbose)
+        printValuesChanged(session, before, dialogs.language, out);
 }
 
 }  // namespace zeb::ddhost

@@ -30,15 +30,18 @@ struct DeviceOptions {
 struct DialogOptions {
     std::vector<std::string> answers;  // prompt answers, in order
     int abort_at = 0;                  // the Nth QueryAbort reports an abort (0: never)
+    std::string abort_at_step;         // else the user aborts at the dialog that shows this
     std::string language = "en";
     bool interactive = false;  // dialogs on the terminal instead of answers
+    bool verbose = false;      // the text shows every call, not only dialogs, commands and a summary
 };
 
-// How `run` runs its method and what it prints.
+// How `run` and `edit` run and what they print.
 struct RunMode {
-    std::string format = "text";  // text: the transcript; json: the calls (ddhost-run/1)
-    bool in_abort = false;        // run as an abort method
-    std::string action_of;        // run as a read or write action of this variable
+    // text: the transcript; json: the calls (ddhost-run/1) or the edit (ddhost-edit/1)
+    std::string format = "text";
+    bool in_abort = false;  // run as an abort method
+    std::string action_of;  // run as a read or write action of this variable
 };
 
 // The device's values: the image file of `device`, else the kernel's own
@@ -49,6 +52,9 @@ void saveImage(const device::Image& image, const std::filesystem::path& file);
 
 // Checks the options that need no component (language, abort step).
 void checkDialogOptions(const DialogOptions& dialogs);
+// Sets --abort-at from its text: the number of an abort query, else the
+// step to abort at (what a dialog shows).
+void setAbortAt(DialogOptions& dialogs, const std::string& text);
 
 // The forced response codes of --respond, by command number; COMMAND is a
 // number or one of `commands` (number to name). Throws Failure for a
@@ -60,7 +66,7 @@ std::map<std::int16_t, std::uint8_t> parseResponds(const std::vector<std::string
 void runMethodCommand(Session& session, const std::string& method, const DeviceOptions& device,
                       const DialogOptions& dialogs, std::ostream& out, const RunMode& mode = {});
 void editCommand(Session& session, const std::string& variable, const std::string& value, const DeviceOptions& device,
-                 const DialogOptions& dialogs, std::ostream& out);
+                 const DialogOptions& dialogs, std::ostream& out, const RunMode& mode = {});
 
 // The device of --device (else the kernel's values) linked to the session's
 // kernel, as run and edit have it, for commands that read and write it

@@ -5,6 +5,8 @@
 namespace zeb::ddhost {
 
 using nlohmann::json;
+// Keys in the order a reader expects them.
+using ordered = nlohmann::ordered_json;
 
 namespace {
 
@@ -16,12 +18,55 @@ json valueOf(const std::string& name, const Var& v) {
     return ref::isSecret(name) ? json(ref::kMasked) : ref::callValue(v);
 }
 
+// Calls `each(name, before or nullptr, after or nullptr)` for every variable
+// whose value changed, in name order.
+template <class F>
+void forEachChange(const ref::ValueMap& before, const ref::ValueMap& after, F&& each) {
+    std::map<std::string, std::pair<const Var*, const Var*>> changed;
+    for (const auto& [name, now] : after) {
+        auto was = before.find(name);
+        if (was == before.end() ? now.isEmpty() : same(was->second, now)) continue;
+        changed[name] = {was == before.end() ? nullptr : &was->second, &now};
+    }
+    for (const auto& [name, was] : before)
+        if (!after.count(name) && !was.isEmpty()) changed[name] = {&was, nullptr};
+    for (const auto& [name, pair] : changed) each(name, pair.first, pair.second);
+}
+
+// A value that the run took away reads as null.
+ordered changedValues(const ref::ValueMap& before, const ref::ValueMap& after) {
+    json values = json::object();
+    forEachChange(before, after, [&](const std::string& name, const Var*, const Var* now) {
+        values[name] = now ? valueOf(name, *now) : json(nullptr);
+    });
+    return ordered(values);
+}
+
+ordered exchangesOf(const std::vector<ref::Exchange>& exchanges) {
+    const auto list = [](const std::vector<ref::Exchange::Value>& values) {
+        ordered out = ordered::array();
+        for (const auto& v : values)
+            out.push_back(
+                ordered{{"variable", v.variable}, {"value", valueOf(v.variable, v.value)}, {"text", v.words}});
+        return out;
+    };
+    ordered out = ordered::array();
+    for (const ref::Exchange& e : exchanges)
+        out.push_back(ordered{{"command", e.command},
+                              {"number", e.number},
+                              {"transaction", e.transaction},
+                              {"request", list(e.request)},
+                              {"reply", list(e.reply)},
+                              {"response", ordered{{"code", e.code}, {"text", e.response}}}});
+    return out;
+}
+
+std::string textOf(const ordered& doc) { return doc.dump(2, ' ', false, ordered::error_handler_t::replace); }
+
 }  // namespace
 
 std::string runDocument(const std::string& method, const std::string& language, const ref::RunResult& run,
-                        const ref::ValueMap& before, const ref::ValueMap& after) {
-    // Keys in the order a reader expects them.
-    using ordered = nlohmann::ordered_json;
+                        const ref::ValueMap& before, const ref::ValueMap& after, const RunNotes& notes) {
     ordered calls = ordered::array();
     for (const ref::MethodCall& c : run.calls) {
         ordered call{{"method", c.method}, {"in_abort", c.inAbort}, {"builtin", c.builtin}, {"args", ordered(c.args)}};
@@ -29,20 +74,53 @@ std::string runDocument(const std::string& method, const std::string& language, 
         if (!c.actionOf.empty()) call["action_of"] = c.actionOf;
         calls.push_back(std::move(call));
     }
+    ordered doc{{"format", "ddhost-run/1"},
+                {"method", method},
+                {"lang", language},
+                {"calls", std::move(calls)},
+                {"aborted", run.aborted},
+                {"values", changedValues(before, after)},
+                {"exchanges", exchangesOf(notes.exchanges)},
+                {"unused_answers", notes.unused}};
+    return textOf(doc);
+}
 
-    // A value that the run took away reads as null.
-    json values = json::object();
-    for (const auto& [name, now] : after) {
-        auto was = before.find(name);
-        if (was == before.end() ? now.isEmpty() : same(was->second, now)) continue;
-        values[name] = valueOf(name, now);
-    }
-    for (const auto& [name, was] : before)
-        if (!after.count(name) && !was.isEmpty()) values[name] = nullptr;
+std::vector<std::string> valuesChanged(ref::ReferenceKernel& kernel, const ref::ValueMap& before,
+                                       const ref::ValueMap& after, const std::string& language) {
+    std::vector<std::string> out;
+    forEachChange(before, after, [&](const std::string& name, const Var* was, const Var* now) {
+        const auto words = [&](const Var* v) {
+            return v ? ref::valueInWords(kernel, name, *v, language) : std::string("no value");
+        };
+        out.push_back(ref::variableInWords(kernel, name, language) + ": " + words(was) + " -> " + words(now));
+    });
+    return out;
+}
 
-    ordered doc{{"format", "ddhost-run/1"},  {"method", method},       {"lang", language},
-                {"calls", std::move(calls)}, {"aborted", run.aborted}, {"values", ordered(values)}};
-    return doc.dump(2, ' ', false, ordered::error_handler_t::replace);
+std::string editDocument(ref::ReferenceKernel& kernel, const std::string& variable, const std::string& language,
+                         const ref::EditResult& edit, const ref::ValueMap& before, const ref::ValueMap& after,
+                         const RunNotes& notes) {
+    const auto at = [&](const ref::ValueMap& values) {
+        auto it = values.find(variable);
+        if (it == values.end()) return ordered{{"value", nullptr}, {"text", "no value"}};
+        return ordered{{"value", valueOf(variable, it->second)},
+                       {"text", ref::valueInWords(kernel, variable, it->second, language)}};
+    };
+    ordered attributes = ordered::array();
+    for (const ref::AttributeChange& c : edit.changes)
+        attributes.push_back(
+            ordered{{"variable", c.variable}, {"attribute", c.attribute}, {"before", c.before}, {"after", c.after}});
+    ordered doc{{"format", "ddhost-edit/1"},
+                {"variable", variable},
+                {"lang", language},
+                {"before", at(before)},
+                {"after", at(after)},
+                {"completed", edit.completed},
+                {"exchanges", exchangesOf(notes.exchanges)},
+                {"values", changedValues(before, after)},
+                {"attributes", std::move(attributes)},
+                {"unused_answers", notes.unused}};
+    return textOf(doc);
 }
 
 }  // namespace zeb::ddhost

@@ -1,5 +1,7 @@
 #include "refkernel/device_link.h"
 
+#include <algorithm>
+
 #include "refkernel/edit.h"
 #include "refkernel/user.h"
 
@@ -188,6 +190,32 @@ std::string DeviceLink::commandName(std::int16_t number) {
 
 device::CommandLayout DeviceLink::layout(std::int16_t number) { return commandLayout(kernel_, commandName(number)); }
 
+Exchange::Value DeviceLink::valueOf(const std::string& name, const Var& value) {
+    Exchange::Value v{name, value, {}};
+    if (describe_ || (transcript_ && !transcript_->verbose()))
+        v.words = variableInWords(kernel_, name, language_) + " = " + valueInWords(kernel_, name, value, language_);
+    return v;
+}
+
+// send write_member_of_array (175): CURROUTPASSIGN (MASS/VOLUME) = 5 "VOLUME FLOW"
+void DeviceLink::showStep(const Exchange& e) {
+    if (!transcript_ || transcript_->verbose()) return;
+    std::string shown = "send " + e.command + " (" + std::to_string(e.number) + ")";
+    std::string sent;
+    for (const auto& v : e.request) sent += (sent.empty() ? " " : ", ") + v.words;
+    std::string back;
+    for (const auto& v : e.reply) {
+        const bool echoed = std::any_of(e.request.begin(), e.request.end(), [&](const Exchange::Value& r) {
+            return r.variable == v.variable && showValue(r.variable, r.value) == showValue(v.variable, v.value);
+        });
+        if (!echoed) back += (back.empty() ? " " : ", ") + v.words;
+    }
+    if (!sent.empty()) shown += ":" + sent;
+    if (!back.empty()) shown += " ->" + back;
+    if (e.code != 0) shown += "; response " + std::to_string(e.code) + " " + showValue(Var::text(e.response));
+    transcript_->line(shown, Shown::Step);
+}
+
 device::Reply DeviceLink::exchange(std::int16_t number, std::int16_t transaction) {
     device::CommandLayout c = layout(number);
     const device::TransactionLayout* t = c.transaction(transaction);
@@ -195,6 +223,7 @@ device::Reply DeviceLink::exchange(std::int16_t number, std::int16_t transaction
         throw ComError{E_INVALIDARG, "Kernel.Send",
                        "command " + std::to_string(number) + " has no transaction " + std::to_string(transaction)};
     device::Request request{number, transaction, {}, t};
+    Exchange record{c.name, number, transaction, {}, {}, 0, {}};
     std::string shown = c.name + " " + std::to_string(number) + "/" + std::to_string(transaction) + " ->";
     for (const auto& f : t->request) {
         if (f.constant) {
@@ -203,6 +232,7 @@ device::Reply DeviceLink::exchange(std::int16_t number, std::int16_t transaction
         } else {
             Var v = f.name.empty() ? Var() : kernel_.values().get(f.name);
             shown += " " + (f.name.empty() ? std::string("(nothing)") : f.name) + "=" + showValue(f.name, v);
+            if (!f.name.empty() && !f.index && !f.info) record.request.push_back(valueOf(f.name, v));
             request.values.push_back(std::move(v));
         }
     }
@@ -217,13 +247,21 @@ device::Reply DeviceLink::exchange(std::int16_t number, std::int16_t transaction
         if (f.constant || f.name.empty()) continue;
         kernel_.values().set(f.name, reply.values[i]);
         stored.push_back(f.name);
+        // The first two are the status bytes: response code and device status.
+        if (i >= 2 && !f.index && !f.info) record.reply.push_back(valueOf(f.name, reply.values[i]));
         back += " " + f.name + "=" + showValue(f.name, reply.values[i]);
         if (onStore_) onStore_(f.name);
     }
     const std::int16_t code = reply.code();
     back += "  response " + std::to_string(code);
-    if (const device::ResponseCode* rc = c.code(code)) back += " " + localText(rc->description, language_);
+    record.code = code;
+    if (const device::ResponseCode* rc = c.code(code)) {
+        record.response = localText(rc->description, language_);
+        back += " " + record.response;
+    }
     if (transcript_) transcript_->line(back);
+    showStep(record);
+    exchanges_.push_back(std::move(record));
     if (code == 0 && c.operation == kOperationWrite)
         for (const auto& f : t->request)
             if (!f.constant && !f.name.empty()) written_.insert(f.name);

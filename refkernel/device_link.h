@@ -44,6 +44,23 @@ std::vector<ElementRef> elementsOf(ReferenceKernel& kernel, const std::string& a
 // Number to name of every registered command, as the component describes them.
 std::map<std::int16_t, std::string> commandNames(ReferenceKernel& kernel);
 
+// One exchange with the device as a person follows it: the variables'
+// values that the request carried and the reply stored (not the indexes, the
+// constants or the status bytes), each with its value in words when the link
+// describes values.
+struct Exchange {
+    struct Value {
+        std::string variable;
+        Var value;
+        std::string words;  // "VARIABLE (label) = value in words"; empty unless described
+    };
+    std::string command;
+    std::int16_t number = 0, transaction = 0;
+    std::vector<Value> request, reply;
+    std::int16_t code = 0;
+    std::string response;  // the code's text, in the link's language
+};
+
 class DeviceLink {
 public:
     DeviceLink(ReferenceKernel& kernel, device::Port& device, Transcript* transcript)
@@ -60,6 +77,12 @@ public:
     // Sends one transaction with the layout of this moment and stores the
     // reply's values in the kernel's variables (`onStore` is told each name).
     device::Reply exchange(std::int16_t number, std::int16_t transaction);
+
+    // Every exchange so far, in order.
+    const std::vector<Exchange>& exchanges() const { return exchanges_; }
+    // Whether exchanges carry their values in words (always so for a brief
+    // transcript, which shows them).
+    void describeValues(bool on) { describe_ = on; }
 
     // Variables that a successful write request carried since the last clear.
     const std::set<std::string>& written() const { return written_; }
@@ -90,6 +113,11 @@ private:
     std::string language_ = "en";
     UserInterface* user_ = nullptr;
     bool inReadActions_ = false;
+    bool describe_ = false;
+    std::vector<Exchange> exchanges_;
+
+    Exchange::Value valueOf(const std::string& name, const Var& value);
+    void showStep(const Exchange& e);
 };
 
 }  // namespace zeb::ref

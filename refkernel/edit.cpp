@@ -89,23 +89,36 @@ std::map<std::string, View> viewAll(ReferenceKernel& kernel, const std::string& 
     return out;
 }
 
-void showChanges(const std::map<std::string, View>& before, const std::map<std::string, View>& after, Transcript* t) {
-    if (!t) return;
-    t->line("attributes that changed:");
-    Nested in(t);
-    bool any = false;
+std::vector<AttributeChange> changesOf(const std::map<std::string, View>& before,
+                                       const std::map<std::string, View>& after) {
+    std::vector<AttributeChange> out;
+    const auto shown = [](bool valid) { return std::string(valid ? "true" : "false"); };
     for (const auto& [name, b] : before) {
         auto it = after.find(name);
         if (it == after.end() || it->second == b) continue;
         const View& a = it->second;
-        any = true;
-        if (a.unit != b.unit)
-            t->line(name + " unit text: " + showValue(Var::text(b.unit)) + " -> " + showValue(Var::text(a.unit)));
-        if (a.rows != b.rows) t->line(name + " rows: [" + b.rows + "] -> [" + a.rows + "]");
-        if (a.valid != b.valid)
-            t->line(name + " valid: " + (b.valid ? "true" : "false") + " -> " + (a.valid ? "true" : "false"));
+        if (a.unit != b.unit) out.push_back({name, "unit text", b.unit, a.unit});
+        if (a.rows != b.rows) out.push_back({name, "rows", b.rows, a.rows});
+        if (a.valid != b.valid) out.push_back({name, "valid", shown(b.valid), shown(a.valid)});
     }
-    if (!any) t->line("none");
+    return out;
+}
+
+void showChanges(const std::vector<AttributeChange>& changes, Transcript* t) {
+    if (!t) return;
+    t->line("attributes that changed:", Shown::Both);
+    Nested in(t);
+    for (const AttributeChange& c : changes) {
+        if (c.attribute == "unit text")
+            t->line(
+                c.variable + " unit text: " + showValue(Var::text(c.before)) + " -> " + showValue(Var::text(c.after)),
+                Shown::Both);
+        else if (c.attribute == "rows")
+            t->line(c.variable + " rows: [" + c.before + "] -> [" + c.after + "]", Shown::Both);
+        else
+            t->line(c.variable + " " + c.attribute + ": " + c.before + " -> " + c.after, Shown::Both);
+    }
+    if (changes.empty()) t->line("none", Shown::Both);
 }
 
 // The number a bound holds when it is one (empty, texts and objects are none).
@@ -146,6 +159,11 @@ void accept(const TypeSpec* type, const std::string& variable, const Var& value,
                        variable + ": " + showValue(variable, value) + " is above " + valueText(*type->max())};
 }
 
+// The text before the first ": " of a refusal that names the variable.
+std::string withoutName(const std::string& variable, const std::string& why) {
+    return why.rfind(variable + ": ", 0) == 0 ? why.substr(variable.size() + 2) : why;
+}
+
 // Runs a list of methods in order; false when one was aborted (the rest do
 // not run). A failing method ends the edit.
 bool runAll(ReferenceKernel& kernel, const std::vector<std::string>& methods, const RunOptions& options,
@@ -163,6 +181,54 @@ bool runAll(ReferenceKernel& kernel, const std::vector<std::string>& methods, co
 }
 
 }  // namespace
+
+std::string valueInWords(ReferenceKernel& kernel, const std::string& variable, const Var& value,
+                         const std::string& lang) {
+    std::string out = showValue(variable, value);
+    if (isSecret(variable) || value.isEmpty() || !kernel.items().find(RefKey{variable, kKindVariable})) return out;
+    const Computed c = computedVariable(kernel, variable);
+    if (const auto n = value.number(); n && c.type() && c.type()->code().value_or(-1) == kEnumerated)
+        for (const auto& [v, description] : rowsOf(c.type()))
+            if (v == *n) return out + " " + showValue(Var::text(localText(description, lang)));
+    const std::string unit = localText(c.variable->unitText().value_or(""), lang);
+    return unit.empty() ? out : out + " " + unit;
+}
+
+std::string variableInWords(ReferenceKernel& kernel, const std::string& variable, const std::string& lang) {
+    if (!kernel.items().find(RefKey{variable, kKindVariable})) return variable;
+    const Computed c = computedVariable(kernel, variable);
+    const std::string label = localText(c.variable->label().value_or(""), lang);
+    return label.empty() || label == variable ? variable : variable + " (" + label + ")";
+}
+
+Prompt promptFor(ReferenceKernel& kernel, const std::string& variable, const std::string& lang) {
+    Prompt p;
+    p.variable = variable;
+    const Computed c = computedVariable(kernel, variable);
+    p.unit = localText(c.variable->unitText().value_or(""), lang);
+    if (const TypeSpec* type = c.type()) {
+        if (type->code().value_or(-1) == kEnumerated && !type->enumRows().empty()) {
+            for (const auto& [v, description] : rowsOf(type))
+                p.range += (p.range.empty() ? "" : ", ") + std::to_string(v) + " " + localText(description, lang);
+        } else if (boundOf(type->min()) && boundOf(type->max())) {
+            p.range = valueText(*type->min()) + " to " + valueText(*type->max());
+        } else if (boundOf(type->min())) {
+            p.range = "at least " + valueText(*type->min());
+        } else if (boundOf(type->max())) {
+            p.range = "at most " + valueText(*type->max());
+        }
+    }
+    p.misfit = [&kernel, variable, lang](const std::string& answer) -> std::string {
+        try {
+            const Computed now = computedVariable(kernel, variable);
+            accept(now.type(), variable, typedValue(kernel, variable, answer), lang);
+            return {};
+        } catch (const ComError& e) {
+            return withoutName(variable, e.description);
+        }
+    };
+    return p;
+}
 
 void runPostReadActions(ReferenceKernel& kernel, DeviceLink& link, const std::string& variable, UserInterface* user) {
     if (!kernel.items().find(RefKey{variable, kKindVariable})) return;
@@ -209,8 +275,8 @@ bool transferVariable(ReferenceKernel& kernel, DeviceLink& link, const std::stri
     return false;
 }
 
-void editVariable(ReferenceKernel& kernel, const std::string& variable, const std::string& value,
-                  const RunOptions& options) {
+EditResult editVariable(ReferenceKernel& kernel, const std::string& variable, const std::string& value,
+                        const RunOptions& options) {
     if (!kernel.items().find(RefKey{variable, kKindVariable}))
         throw ComError{ZEB_E_NOTFOUND, "Kernel.Edit", "no variable named " + variable};
     if (!options.link) throw ComError{E_UNEXPECTED, "Kernel.Edit", "no device is connected"};
@@ -228,24 +294,31 @@ void editVariable(ReferenceKernel& kernel, const std::string& variable, const st
     accept(attrs.type(), variable, newValue, lang);
 
     const auto before = viewAll(kernel, lang);
-    if (t) t->line("edit " + variable + (v.label() ? " (" + localText(*v.label(), lang) + ")" : ""));
+    if (t) t->line("edit " + variable + (v.label() ? " (" + localText(*v.label(), lang) + ")" : ""), Shown::Both);
     Nested in(t);
+    EditResult result;
 
     RunOptions actions = options;
     actions.actionVariable.clear();
     if (!runAll(kernel, namesIn(v.preEditList()), actions, "pre-edit actions")) {
-        if (t) t->line("the edit ends: a pre-edit action was aborted");
-        return;
+        if (t) t->line("the edit ends: a pre-edit action was aborted", Shown::Both);
+        result.completed = false;
+        return result;
     }
 
     const Var old = kernel.values().get(variable);
     kernel.values().set(variable, newValue);
-    if (t) t->line("value " + variable + ": " + showValue(variable, old) + " -> " + showValue(variable, newValue));
+    if (t && t->verbose())
+        t->line("value " + variable + ": " + showValue(variable, old) + " -> " + showValue(variable, newValue));
+    else if (t)
+        t->line("value: " + valueInWords(kernel, variable, old, lang) + " -> " +
+                    valueInWords(kernel, variable, newValue, lang),
+                Shown::Step);
 
     link.clearWritten();
     const bool completed = runAll(kernel, namesIn(computedVariable(kernel, variable).variable->postEditList()), actions,
                                   "post-edit actions");
-    if (!completed && t) t->line("a post-edit action was aborted");
+    if (!completed && t) t->line("a post-edit action was aborted", Shown::Both);
 
     if (link.written().count(variable)) {
         if (t) t->line("written by a post-edit action: " + variable);
@@ -277,7 +350,9 @@ void editVariable(ReferenceKernel& kernel, const std::string& variable, const st
         }
     }
 
-    showChanges(before, viewAll(kernel, lang), t);
+    result.changes = changesOf(before, viewAll(kernel, lang));
+    showChanges(result.changes, t);
+    return result;
 }
 
 }  // namespace zeb::ref

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "refkernel/methods.h"
 
@@ -20,11 +21,35 @@ void runPostReadActions(ReferenceKernel& kernel, DeviceLink& link, const std::st
 // variable first. False when no command carries it.
 bool transferVariable(ReferenceKernel& kernel, DeviceLink& link, const std::string& variable, bool write);
 
+// A value of a variable in words, in a language: an enumeration's row text
+// beside its code (5 "VOLUME FLOW"), a number with its unit (4.02 mA);
+// "****" for an access code.
+std::string valueInWords(ReferenceKernel& kernel, const std::string& variable, const Var& value,
+                         const std::string& lang);
+// The variable with its label: CURROUTPASSIGN (MASS/VOLUME).
+std::string variableInWords(ReferenceKernel& kernel, const std::string& variable, const std::string& lang);
+
+// A prompt for a new value of `variable`: its unit, what fits it (range or
+// rows) and the check of an answer (the type, then the rows and range).
+Prompt promptFor(ReferenceKernel& kernel, const std::string& variable, const std::string& lang);
+
+// One attribute of a variable that an edit changed, as shown.
+struct AttributeChange {
+    std::string variable;
+    std::string attribute;  // "unit text", "rows" or "valid"
+    std::string before, after;
+};
+
+struct EditResult {
+    bool completed = true;  // false when a pre-edit action was aborted
+    std::vector<AttributeChange> changes;
+};
+
 // Runs the road of an edit of `variable` to the value given as text (a
 // JSON scalar). Methods run with `options` (user, link, transcript,
 // language). Throws ComError for a value the variable does not accept or a
 // variable that cannot be edited now.
-void editVariable(ReferenceKernel& kernel, const std::string& variable, const std::string& value,
-                  const RunOptions& options);
+EditResult editVariable(ReferenceKernel& kernel, const std::string& variable, const std::string& value,
+                        const RunOptions& options);
 
 }  // namespace zeb::ref

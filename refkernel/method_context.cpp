@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "refkernel/edit.h"
+
 namespace zeb::ref {
 
 namespace {
@@ -68,6 +70,10 @@ void MethodContext::say(const std::string& line) {
     if (Transcript* t = run_->transcript()) t->line(line);
 }
 
+void MethodContext::step(const std::string& line) {
+    if (Transcript* t = run_->transcript()) t->line(line, Shown::Step);
+}
+
 std::string MethodContext::variable(Str name, const char* builtin) const {
     std::string n(view(name));
     if (!run_->kernel().items().find(RefKey{n, kKindVariable}))
@@ -83,6 +89,7 @@ void MethodContext::put(const char* builtin, const std::string& name, Var value)
 void MethodContext::abortedAt(const std::string& shownStep) {
     run_->abort();
     say(shownStep + " -> aborted by the user");
+    step(dialog_ + " -> aborted by the user");
 }
 
 device::Reply MethodContext::exchange(std::int16_t command, std::int16_t transaction, const char* builtin) {
@@ -102,6 +109,7 @@ HRESULT MethodContext::QueryAbort(Bool16* aborted) noexcept {
         *aborted = now ? kTrue : kFalse;
         note("QueryAbort", json::array(), now);
         say(std::string("QueryAbort -> ") + (now ? (before ? "true" : "true (the user aborts here)") : "false"));
+        if (now && !before) step("abort: the user aborts here");
     });
 }
 
@@ -147,9 +155,11 @@ HRESULT MethodContext::Acknowledge(Str text, const Variant& ids, std::int32_t* r
     return builtin([&] {
         note("Acknowledge", json::array({textArg(text), callValue(Var(ids))}));
         const std::string shownStep = "Acknowledge(" + quote(view(text)) + ")";
+        dialog_ = "dialog " + quote(view(text));
         if (result) *result = 0;
         if (!run_->user().acknowledge(std::string(view(text)))) return abortedAt(shownStep);
         say(shownStep + " -> acknowledged");
+        step(dialog_ + " -> acknowledged");
     });
 }
 
@@ -256,16 +266,24 @@ HRESULT MethodContext::PromptValue(Str prompt, const Variant& ids, Str variableN
         note("PromptValue", json::array({textArg(prompt), callValue(Var(ids)), name}));
         if (result) *result = 0;
         const std::string shownStep = "PromptValue(" + quote(view(prompt)) + ", " + quote(name) + ")";
-        const std::string offered = showValue(name, run_->kernel().values().get(name));
+        const std::string& lang = run_->options().language;
+        Prompt asked = promptFor(run_->kernel(), name, lang);
+        asked.text = std::string(view(prompt));
+        asked.offered = showValue(name, run_->kernel().values().get(name));
+        dialog_ = "prompt " + quote(asked.text) + " for " + asked.field();
         bool aborted = false;
-        std::optional<std::string> answer = run_->user().prompt(std::string(view(prompt)), offered, aborted);
+        std::optional<std::string> answer = run_->user().prompt(asked, aborted);
         if (aborted) return abortedAt(shownStep);
         if (!answer) {
-            say(shownStep + " -> keeps " + offered);
+            say(shownStep + " -> keeps " + asked.offered);
+            step(dialog_ + " -> keeps " + valueInWords(run_->kernel(), name, run_->kernel().values().get(name), lang));
             return;
         }
+        if (const std::string why = asked.misfit(*answer); !why.empty())
+            throw ComError{E_INVALIDARG, "Kernel.PromptValue", name + ": " + why};
         Var v = typedValue(run_->kernel(), name, *answer);
         say(shownStep + " -> " + showValue(name, v));
+        step(dialog_ + " -> " + valueInWords(run_->kernel(), name, v, lang));
         run_->assign(name, std::move(v));
     });
 }
@@ -316,8 +334,11 @@ HRESULT MethodContext::DisplayResponseStatus(std::int16_t commandNumber, std::in
             rc ? localText(rc->description, run_->options().language) : "response code " + std::to_string(code);
         const std::string shownStep = "DisplayResponseStatus(" + std::to_string(commandNumber) + ", " +
                                       std::to_string(code) + ") " + quote(description);
+        dialog_ = "command " + std::to_string(commandNumber) + " answered " + std::to_string(code) + ": dialog " +
+                  quote(description);
         if (!run_->user().acknowledge(description)) return abortedAt(shownStep);
         say(shownStep + " -> acknowledged");
+        step(dialog_ + " -> acknowledged");
     });
 }
 

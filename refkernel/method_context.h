@@ -45,6 +45,8 @@ public:
 
 private:
     void say(const std::string& line);
+    // A step a person follows, shown by a brief transcript.
+    void step(const std::string& line);
     // Notes a call of the body; its index in the run's list.
     std::size_t note(const char* builtin, json args = json::array(), std::optional<json> result = std::nullopt);
     // A value as it appears in the list of calls: masked for an access code.
@@ -58,6 +60,7 @@ private:
 
     MethodRun* run_;
     std::string method_;
+    std::string dialog_;  // the dialog on show, as a brief transcript names it
     bool inAbort_;
     Ptr<ItemRefList> abortMethods_;
 };

@@ -93,7 +93,9 @@ RunResult runMethod(ReferenceKernel& kernel, const std::string& method, const Ru
     }
 
     Transcript* t = options.transcript;
-    if (t) t->line("method " + method + (options.inAbort ? " (as an abort method)" : ""));
+    // A brief transcript names the method that was asked for, not those it runs.
+    const Shown outline = t && t->depth() == 0 ? Shown::Both : Shown::Trace;
+    if (t) t->line("method " + method + (options.inAbort ? " (as an abort method)" : ""), outline);
     RunResult result;
     {
         Nested in(t);
@@ -120,7 +122,7 @@ RunResult runMethod(ReferenceKernel& kernel, const std::string& method, const Ru
                    result.error.description;
         else if (result.aborted)
             end += " (aborted)";
-        t->line(end);
+        t->line(end, outline);
     }
     return result;
 }

@@ -66,8 +66,9 @@ std::string showValue(const Var& v) {
 
 std::string showValue(std::string_view variable, const Var& v) { return isSecret(variable) ? "****" : showValue(v); }
 
-void Transcript::line(const std::string& text) {
-    std::string out(static_cast<std::size_t>(depth_) * 2, ' ');
+void Transcript::line(const std::string& text, Shown shown) {
+    if (shown == (verbose_ ? Shown::Step : Shown::Trace)) return;
+    std::string out(shown == Shown::Step ? 2 : static_cast<std::size_t>(depth_) * 2, ' ');
     out += text;
     if (echo_) *echo_ << out << '\n';
     lines_.push_back(std::move(out));

@@ -24,11 +24,20 @@ std::string showValue(const Var& v);
 // The value of a variable as shown: "****" for a secret one.
 std::string showValue(std::string_view variable, const Var& v);
 
+// Which transcripts show a line: a verbose one shows every call (the trace),
+// a brief one the steps a person follows (dialogs, the commands sent with
+// their values in words); summaries show in both.
+enum class Shown { Trace, Step, Both };
+
 class Transcript {
 public:
     // Lines go to `echo` as well when it is given.
-    explicit Transcript(std::ostream* echo = nullptr) : echo_(echo) {}
-    void line(const std::string& text);
+    explicit Transcript(std::ostream* echo = nullptr, bool verbose = true) : echo_(echo), verbose_(verbose) {}
+    // Trace and summary lines are indented by their nesting, steps once
+    // (they belong to the run or edit as a whole).
+    void line(const std::string& text, Shown shown = Shown::Trace);
+    bool verbose() const { return verbose_; }
+    int depth() const { return depth_; }
     void indent() { depth_ += 1; }
     void dedent() {
         if (depth_ > 0) depth_ -= 1;
@@ -37,6 +46,7 @@ public:
 
 private:
     std::ostream* echo_;
+    bool verbose_;
     std::vector<std::string> lines_;
     int depth_ = 0;
 };

@@ -2,6 +2,7 @@
 // kernel with the default device, the simulated device.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -30,6 +31,13 @@ struct Road {
     std::size_t at(const std::string& part) const { return out.str().find(part); }
 };
 
+// The full trace: every call of the methods, every field of the commands.
+DialogOptions verbose() {
+    DialogOptions d;
+    d.verbose = true;
+    return d;
+}
+
 bool outputTablesPresent(Road& r) {
     ref::Outcome o = r.session.kernel().computeAttrs(kKindVariable, "CURROUTPASSIGN");
     return ref::jsonOf(o.object.get()).contains("post_edit_actions");
@@ -37,7 +45,7 @@ bool outputTablesPresent(Road& r) {
 
 TEST(EditRoad, CurrOutpAssignWritesItsParameterAndRefreshesTheRangeValues) {
     Road r;
-    editCommand(r.session, "CURROUTPASSIGN", "5", {}, {}, r.out);
+    editCommand(r.session, "CURROUTPASSIGN", "5", {}, verbose(), r.out);
     EXPECT_TRUE(r.has("value CURROUTPASSIGN: 2 -> 5")) << r.out.str();
     const std::size_t write = r.at("write_member_of_array 175/1 -> varIdx11=2916 1");
     const std::size_t refresh = r.at("refresh CURROUTPASSIGN_Refresh:");
@@ -57,7 +65,7 @@ TEST(EditRoad, CurrOutpAssignWritesItsParameterAndRefreshesTheRangeValues) {
 TEST(EditRoad, CurrOutpAssignRunsItsPostEditActionsAndShowsTheNewUnits) {
     Road r;
     if (!outputTablesPresent(r)) GTEST_SKIP() << "the current output's variables answer nothing in this build";
-    editCommand(r.session, "CURROUTPASSIGN", "5", {}, {}, r.out);
+    editCommand(r.session, "CURROUTPASSIGN", "5", {}, verbose(), r.out);
     const std::size_t send = r.at("method send_CURROUTPASSIGN");
     const std::size_t opMode = r.at("method SetOpMode");
     const std::size_t refresh = r.at("refresh CURROUTPASSIGN_Refresh:");
@@ -79,10 +87,60 @@ TEST(EditRoad, CurrOutpAssignRunsItsPostEditActionsAndShowsTheNewUnits) {
     EXPECT_TRUE(r.has("CURROUTPASSIGNEDVAL20MA unit text: \"kg/h\" -> \"dm³/h\""));
 }
 
+std::size_t lineCount(const std::string& text) {
+    return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+}
+
+// By default an edit shows the commands sent with their values in words and
+// a summary; the trace of every call stays for --verbose.
+TEST(EditRoad, BriefByDefaultWithValuesInWordsAndASummary) {
+    Road brief, full;
+    editCommand(brief.session, "CURROUTPASSIGN", "5", {}, {}, brief.out);
+    editCommand(full.session, "CURROUTPASSIGN", "5", {}, verbose(), full.out);
+    const std::string& text = brief.out.str();
+    EXPECT_LT(lineCount(text) * 4, lineCount(full.out.str())) << text;
+    for (const char* part : {
+             "value: 2 \"MASS FLOW\" -> 5 \"VOLUME FLOW\"",
+             "  send write_member_of_array (175): CURROUTPASSIGN (MASS/VOLUME) = 5 \"VOLUME FLOW\"\n",
+             "send read_member_of_array (174) -> SYSUNITMASS (UNIT MASS) = 1 \"kg\"",
+             "CURROUTPASSIGNEDVAL04MA unit text: \"kg/h\" -> \"dm³/h\"",
+             "MEASVARVOLFLOW valid: false -> true",
+             "values changed:\n",
+             "  FREQOUTPASSIGN (ASSIGN FREQUENCY): 2 \"MASS FLOW\" -> 5 \"VOLUME FLOW\"\n",
+         })
+        EXPECT_NE(text.find(part), std::string::npos) << part << "\n" << text;
+    for (const char* trace : {"header_status_update", "SetStatusMask", "varIdx11=", "AssignInteger"})
+        EXPECT_EQ(text.find(trace), std::string::npos) << trace;
+    EXPECT_LT(text.find("send write_member_of_array"), text.find("attributes that changed:"));
+    EXPECT_LT(text.find("attributes that changed:"), text.find("values changed:"));
+}
+
+TEST(EditRoad, JsonDocumentOfAnEdit) {
+    Road r;
+    RunMode json;
+    json.format = "json";
+    editCommand(r.session, "CURROUTPASSIGN", "5", {}, {}, r.out, json);
+    const auto doc = nlohmann::json::parse(r.out.str());
+    EXPECT_EQ(doc["format"], "ddhost-edit/1");
+    EXPECT_EQ(doc["before"], nlohmann::json::parse(R"({"value": 2, "text": "2 \"MASS FLOW\""})"));
+    EXPECT_EQ(doc["after"]["text"], "5 \"VOLUME FLOW\"");
+    EXPECT_TRUE(doc["completed"].get<bool>());
+    EXPECT_EQ(doc["values"]["FREQOUTPASSIGN"], 5);
+    const auto& first = doc["exchanges"].at(0);
+    EXPECT_EQ(first["number"], 175);
+    EXPECT_EQ(first["request"], nlohmann::json::parse(R"([{"variable": "CURROUTPASSIGN", "value": 5,
+        "text": "CURROUTPASSIGN (MASS/VOLUME) = 5 \"VOLUME FLOW\""}])"));
+    EXPECT_EQ(first["response"]["code"], 0);
+    const nlohmann::json unit = {
+        {"variable", "CURROUTPASSIGNEDVAL04MA"}, {"attribute", "unit text"}, {"before", "kg/h"}, {"after", "dm³/h"}};
+    EXPECT_NE(std::find(doc["attributes"].begin(), doc["attributes"].end(), unit), doc["attributes"].end());
+    EXPECT_EQ(doc["unused_answers"], nlohmann::json::array());
+}
+
 TEST(EditRoad, UniversalVariableWrittenByItsOwnCommand) {
     Road r;
     fs::path saved = fs::temp_directory_path() / ("edit-test-" + std::to_string(::getpid()) + ".json");
-    editCommand(r.session, "polling_address", "3", {std::nullopt, saved, {}}, {}, r.out);
+    editCommand(r.session, "polling_address", "3", {std::nullopt, saved, {}}, verbose(), r.out);
     EXPECT_TRUE(r.has("write_polling_address 6/0 -> polling_address=3")) << r.out.str();
     std::ifstream in(saved);
     auto image = nlohmann::json::parse(in);
@@ -104,7 +162,7 @@ TEST(EditRoad, BadInputIsRefusedBeforeAnythingRuns) {
 
 TEST(EditRoad, AccessCodesStayHidden) {
     Road r({"HMIACCESSCODE=1234"});
-    editCommand(r.session, "HMIACCESSCODE", "4711", {}, {}, r.out);
+    editCommand(r.session, "HMIACCESSCODE", "4711", {}, verbose(), r.out);
     EXPECT_EQ(r.out.str().find("4711"), std::string::npos) << r.out.str();
     EXPECT_EQ(r.out.str().find("1234"), std::string::npos);
     EXPECT_TRUE(r.has("value HMIACCESSCODE: **** -> ****"));
@@ -115,7 +173,7 @@ TEST(RunMethod, TranscriptAnswersAbortsAndTheSavedDevice) {
     fs::path saved = fs::temp_directory_path() / ("run-test-" + std::to_string(::getpid()) + ".json");
     {
         Road r({"CURROUTPADJSEL=2"});
-        DialogOptions d;
+        DialogOptions d = verbose();
         d.answers = {"19.5"};
         d.language = "fr";
         runMethodCommand(r.session, "TrimmCurrOutp1", {std::nullopt, saved, {}}, d, r.out);
@@ -129,7 +187,7 @@ TEST(RunMethod, TranscriptAnswersAbortsAndTheSavedDevice) {
         // the third abort query, after the CONNECT dialog, runs
         // return_to_normal.
         Road r({"CURROUTPADJSEL=1"});
-        DialogOptions d;
+        DialogOptions d = verbose();
         d.abort_at = 3;
         runMethodCommand(r.session, "TrimmCurrOutp1", {saved, std::nullopt, {}}, d, r.out);
         EXPECT_TRUE(r.has("CURROUTPADJVAL=19.5")) << r.out.str();
@@ -147,6 +205,38 @@ TEST(RunMethod, TranscriptAnswersAbortsAndTheSavedDevice) {
         runMethodCommand(r.session, "SetOpMode", {fs::path("/nonexistent/image.json"), std::nullopt, {}}, {}, r.out),
         Failure);
     EXPECT_EQ(r.out.str(), "");
+}
+
+// A brief run shows the dialogs (a prompt with its unit and range) and the
+// commands with their values in words; --abort-at names a step by what it
+// shows as well as by number.
+TEST(RunMethod, BriefTranscriptAndAbortsAtANamedStep) {
+    const struct {
+        const char* abortAt;
+        const char* shows;
+    } cases[] = {
+        {"", "prompt \"Enter meter value\" for CURROUTPADJVAL (mA, 4 to 25) -> 4.02 mA"},
+        {"CURROUTPADJVAL", "prompt \"Enter meter value\" for CURROUTPADJVAL (mA, 4 to 25) -> aborted by the user"},
+        {"Connect", "dialog \"Connect reference meter\" -> aborted by the user"},
+        {"no such dialog", "send write_member_of_array (175): CURROUTPADJVAL (VAL.CURR.ADJUST) = 4.02 mA"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.abortAt);
+        Road r({"CURROUTPADJSEL=1"});
+        DialogOptions d;
+        d.answers = {"4.02"};
+        setAbortAt(d, c.abortAt[0] ? c.abortAt : "0");
+        runMethodCommand(r.session, "TrimmCurrOutp1", {}, d, r.out);
+        const std::string& text = r.out.str();
+        EXPECT_TRUE(r.has(c.shows)) << text;
+        EXPECT_TRUE(r.has("dialog \"WARN-Loop should be removed from automatic control\" -> acknowledged")) << text;
+        EXPECT_EQ(r.has("end TrimmCurrOutp1 (aborted)"), c.abortAt[0] && std::string(c.abortAt) != "no such dialog");
+        for (const char* trace : {"SetStatusMask", "BindLocals", "QueryAbort", "header_status_update"})
+            EXPECT_FALSE(r.has(trace)) << trace;
+    }
+    DialogOptions d;
+    EXPECT_THROW(setAbortAt(d, "-1"), UsageError);
+    EXPECT_THROW(setAbortAt(d, ""), UsageError);
 }
 
 }  // namespace

@@ -277,7 +277,7 @@ TEST_F(Ddhost, ExportFollowsTheStateOfUnitsAssignmentsAndAccess) {
 namespace {
 
 TEST_F(Ddhost, RunAndEditFromTheCommandLine) {
-    Result edit = run({"edit", "CURROUTPASSIGN", "5"});
+    Result edit = run({"edit", "CURROUTPASSIGN", "5", "--verbose"});
     EXPECT_EQ(edit.exit, 0) << edit.err;
     EXPECT_EQ(edit.err, "");
     for (const char* part : {"method send_CURROUTPASSIGN", "method SetOpMode",

@@ -130,6 +130,33 @@ TEST_F(Hostile, BadOptionValuesAreUsageErrors) {
     });
 }
 
+// An answer that does not fit its prompt's variable ends the run as a usage
+// error before the run keeps anything: no output, no device image.
+TEST_F(Hostile, AnswersThatDoNotFitTheirPromptAreRefused) {
+    const std::string image = (dir_ / "after.json").string();
+    const std::vector<std::string> trim = {"run", "TrimmCurrOutp1", "--set", "CURROUTPADJSEL=1", "--save-device",
+                                           image};
+    const auto with = [&](std::vector<std::string> more) {
+        std::vector<std::string> args = trim;
+        args.insert(args.end(), more.begin(), more.end());
+        return args;
+    };
+    expectOneLine({
+        {with({"--answer", "abc"}), 2,
+         "--answer \"abc\" (answer 1, to the prompt for CURROUTPADJVAL (mA, 4 to 25)): 'abc' is not a number"},
+        {with({"--answer", "30"}), 2, "(answer 1, to the prompt for CURROUTPADJVAL (mA, 4 to 25)): 30.0 is above 25"},
+        {with({"--answer", "3.9", "--answer", "5"}), 2, "3.9 is below 4"},
+        {{"edit", "CURROUTPADJSEL", "1", "--set", "HMISTATELOCKING=2", "--answer", "abc"}, 2, "'abc' is not a number"},
+    });
+    EXPECT_FALSE(fs::exists(image)) << "the refused run kept nothing";
+
+    // Answers that no prompt took are told, in the document too.
+    Result r = run(with({"--answer", "4.5", "--answer", "7", "--format", "json"}));
+    ASSERT_EQ(r.exit, 0) << r.err;
+    EXPECT_EQ(r.err, "ddhost: warning: 1 answer not used (no prompt asked for it): 7\n");
+    EXPECT_EQ(json::parse(r.out)["unused_answers"], json::array({"7"}));
+}
+
 TEST_F(Hostile, StateFilesWarnOnTypeMisfitsAsSetDoes) {
     Result r = run({"show", "CURROUTPASSIGN", "--state", file("s.json", R"({"CURROUTPASSIGN": 999})").string()});
     EXPECT_EQ(r.exit, 0) << r.err;

@@ -168,15 +168,46 @@ TEST(MethodDialogs, TerminalUserAcknowledgesKeepsAnswersAndAborts) {
     std::ostringstream out;
     ref::TerminalUser user(in, out);
     bool aborted = true;
+    ref::Prompt enter;
+    enter.text = "Enter";
+    enter.offered = "4.0";
     EXPECT_TRUE(user.acknowledge("WARN"));
-    EXPECT_EQ(user.prompt("Enter", "4.0", aborted), std::optional<std::string>("4.5"));
+    EXPECT_EQ(user.prompt(enter, aborted), std::optional<std::string>("4.5"));
     EXPECT_FALSE(aborted);
-    EXPECT_EQ(user.prompt("Enter", "4.0", aborted), std::nullopt) << "Enter keeps the offered value";
+    EXPECT_EQ(user.prompt(enter, aborted), std::nullopt) << "Enter keeps the offered value";
     EXPECT_FALSE(aborted);
     EXPECT_FALSE(user.acknowledge("CONNECT")) << "'abort' aborts";
     EXPECT_FALSE(user.acknowledge("NOTE")) << "the end of input aborts";
     EXPECT_NE(out.str().find("[4.0]"), std::string::npos);
     EXPECT_FALSE(user.abortsNow()) << "only the terminal's answers abort";
+
+    // An answer that does not fit is asked again, up to three answers in all.
+    ref::Prompt trim = enter;
+    trim.variable = "CURROUTPADJVAL";
+    trim.unit = "mA";
+    trim.range = "4 to 25";
+    trim.misfit = [](const std::string& a) { return a == "5" || a == "6" ? std::string() : a + " does not fit"; };
+    const struct {
+        const char* input;
+        std::optional<std::string> answer;
+        int retries;
+    } cases[] = {
+        {"abc\n30\n5\n", "5", 2},       // asked again twice, then fits
+        {"abc\n30\n40\n6\n", "40", 2},  // the third misfit is handed on (the run refuses it)
+        {"abc\n", std::nullopt, 1},     // the end of input aborts
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.input);
+        std::istringstream typed(c.input);
+        std::ostringstream shown;
+        ref::TerminalUser person(typed, shown);
+        EXPECT_EQ(person.prompt(trim, aborted), c.answer);
+        EXPECT_EQ(aborted, !c.answer);
+        EXPECT_NE(shown.str().find("CURROUTPADJVAL (mA, 4 to 25) [4.0]"), std::string::npos) << shown.str();
+        std::size_t retries = 0;
+        for (std::size_t at = 0; (at = shown.str().find("; try again", at)) != std::string::npos; ++at) ++retries;
+        EXPECT_EQ(retries, static_cast<std::size_t>(c.retries)) << shown.str();
+    }
 
     // A trim answered on the terminal, aborted at its CONNECT dialog: the
     // body's next abort query reports it, and return_to_normal runs.

@@ -42,11 +42,11 @@ void UiJobs::work(const std::string& kind, const std::string& name, const std::s
         ref::RunOptions options = device_.options();
         options.user = this;
         options.language = lang;
+        transcript_ = ref::Transcript();
+        options.transcript = &transcript_;
+        ref::Transcript* before = device_.link().transcript();
+        device_.link().setTranscript(&transcript_);
         device_.link().setLanguage(lang);
-        {
-            std::lock_guard l(mutex_);
-            firstLine_ = options.transcript ? options.transcript->lines().size() : 0;
-        }
         try {
             if (kind == "edit") {
                 const json before = uiValues(uiTree(kernel_, lang));
@@ -67,6 +67,7 @@ void UiJobs::work(const std::string& kind, const std::string& name, const std::s
             error = e.what();
         }
         snapshot();
+        device_.link().setTranscript(before);
     }
     std::lock_guard l(mutex_);
     job_["error"] = error;
@@ -77,11 +78,8 @@ void UiJobs::work(const std::string& kind, const std::string& name, const std::s
 }
 
 void UiJobs::snapshot() {
-    const ref::Transcript* t = device_.options().transcript;
-    if (!t) return;
-    json lines = json::array();
+    json lines = transcript_.lines();
     std::lock_guard l(mutex_);
-    for (std::size_t i = firstLine_; i < t->lines().size(); ++i) lines.push_back(t->lines()[i]);
     job_["lines"] = std::move(lines);
 }
 
@@ -137,20 +135,35 @@ void UiJobs::stop() {
     }
 }
 
-std::string UiJobs::readDynamic(const json& tree) {
-    ref::ScriptedUser keepOffered;
-    device_.link().setUser(&keepOffered);
-    std::string error;
-    for (const std::string& name : uiDynamicVariables(tree)) {
-        try {
-            ref::transferVariable(kernel_, device_.link(), name, false);
-        } catch (const ComError& e) {
-            if (error.empty()) error = name + ": " + (e.description.empty() ? describe(e) : e.description);
-        } catch (const std::exception& e) {
-            if (error.empty()) error = name + ": " + e.what();
+void UiJobs::quietly(const std::function<void()>& f) {
+    struct Restore {
+        ref::DeviceLink& link;
+        ref::Transcript* transcript;
+        ref::UserInterface* user;
+        ~Restore() {
+            link.setTranscript(transcript);
+            link.setUser(user);
         }
-    }
-    device_.link().setUser(this);
+    } restore{device_.link(), device_.link().transcript(), device_.link().user()};
+    ref::ScriptedUser keepOffered;
+    device_.link().setTranscript(nullptr);
+    device_.link().setUser(&keepOffered);
+    f();
+}
+
+std::string UiJobs::readDynamic(const json& tree) {
+    std::string error;
+    quietly([&] {
+        for (const std::string& name : uiDynamicVariables(tree)) {
+            try {
+                ref::transferVariable(kernel_, device_.link(), name, false);
+            } catch (const ComError& e) {
+                if (error.empty()) error = name + ": " + (e.description.empty() ? describe(e) : e.description);
+            } catch (const std::exception& e) {
+                if (error.empty()) error = name + ": " + e.what();
+            }
+        }
+    });
     return error;
 }
 

@@ -47,9 +47,13 @@ public:
     // Every open dialog ends as aborted; no new job starts.
     void stop();
 
-    // Reads the dynamic variables of a tree from the device (on the kernel
-    // thread); dialogs of their read actions keep the offered
-    // values. The first refusal, or empty.
+    // Runs f (on the kernel thread) with the device's exchanges written to
+    // no transcript and the dialogs of the actions that run after each reply
+    // keeping the offered values: for reads and writes outside a job, which
+    // no page follows.
+    void quietly(const std::function<void()>& f);
+    // Reads the dynamic variables of a tree from the device, quietly. The
+    // first refusal, or empty.
     std::string readDynamic(const nlohmann::json& tree);
 
     // ref::UserInterface, on the job's thread.
@@ -78,7 +82,7 @@ private:
     bool stopping_ = false;
     std::uint64_t nextId_ = 1;
     nlohmann::json job_ = nlohmann::json::object();
-    std::size_t firstLine_ = 0;
+    ref::Transcript transcript_;  // the current job's, on the kernel thread
     std::optional<Answer> answer_;
 };
 

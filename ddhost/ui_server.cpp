@@ -265,12 +265,69 @@ void UiServer::State::routes() {
         });
     });
     http.Get("/api/upload", [this](const httplib::Request&, httplib::Response& res) {
-        onKernel(res, [this] { return json{{"text", configText(uploadConfig(*session, *device))}}; });
+        onKernel(res, [this] {
+            std::string text;
+            jobs->quietly([&] { text = configText(uploadConfig(*session, *device)); });
+            return json{{"text", text}};
+        });
         if (res.status != 200) return;
         res.set_content(json::parse(res.body).at("text").get<std::string>(), "application/json");
         res.set_header("Content-Disposition", "attachment; filename=\"device-config.json\"");
     });
 
+    // A configuration file that the page read: {"file": NAME, "text": TEXT}.
+    const auto configOf = [](const httplib::Request& req, std::string& name, std::string& text) {
+        json body = json::parse(req.body, nullptr, false);
+        if (!body.is_object() || !body["text"].is_string()) return false;
+        name = body.value("file", json()).is_string() ? body["file"].get<std::string>() : "the file";
+        text = body["text"].get<std::string>();
+        return true;
+    };
+    http.Post("/api/download", [this, configOf](const httplib::Request& req, httplib::Response& res) {
+        std::string name, text;
+        if (!configOf(req, name, text)) return refuse(res, 400, "expected {\"file\": NAME, \"text\": TEXT}");
+        const bool dryRun = req.get_param_value("dry_run") == "1";
+        onKernel(res, [this, name, text, dryRun] {
+            std::ostringstream out, err;
+            json answer = {{"file", name}};
+            try {
+                const ConfigFile config = parseConfig(text, printable(name));
+                DownloadOptions options;
+                options.dryRun = dryRun;
+                jobs->quietly([&] { downloadConfig(*session, *device, config, printable(name), options, out, err); });
+            } catch (const Failure& e) {
+                answer["error"] = e.what();
+            }
+            const auto lines = [](const std::string& t) {
+                json out = json::array();
+                std::istringstream in(t);
+                for (std::string line; std::getline(in, line);)
+                    out.push_back(line.starts_with("ddhost: ") ? line.substr(8) : line);
+                return out;
+            };
+            answer["lines"] = lines(out.str());
+            answer["problems"] = lines(err.str());
+            return answer;
+        });
+    });
+    http.Post("/api/diff", [this, configOf](const httplib::Request& req, httplib::Response& res) {
+        std::string name, text, lang;
+        if (!configOf(req, name, text)) return refuse(res, 400, "expected {\"file\": NAME, \"text\": TEXT}");
+        try {
+            lang = language(req);
+        } catch (const Failure& e) {
+            return refuse(res, 404, e.what());
+        }
+        onKernel(res, [this, name, text, lang] {
+            const ConfigFile file = parseConfig(text, printable(name));
+            ConfigFile now;
+            jobs->quietly([&] { now = uploadConfig(*session, *device); });
+            json diff = diffConfigs(*session, file, now, lang);
+            diff["a"] = name;
+            diff["b"] = "the device";
+            return diff;
+        });
+    });
     http.Post("/api/edit", [this](const httplib::Request& req, httplib::Response& res) {
         json body = json::parse(req.body, nullptr, false);
         if (!body.is_object() || !body["name"].is_string() || !body["value"].is_string())

@@ -1,6 +1,6 @@
 // The server of ddhost ui without a browser, on loopback: the access token
-// on every request, the security headers, and an edit refused before
-// anything reaches the device.
+// on every request, the security headers, and an edit or a configuration
+// refused before anything reaches the device.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -97,6 +97,30 @@ TEST_F(UiServerTest, AnEditOutOfRangeIsRefusedWithItsReasonAndNothingWritten) {
     EXPECT_EQ(status(client.Post("/api/edit", withToken(), "{", "application/json")), 400);
     EXPECT_EQ(status(client.Get("/api/variable?name=NOSUCHVARIABLE", withToken())), 404);
     EXPECT_EQ(status(client.Get("/api/tree?lang=xx", withToken())), 404);
+}
+
+TEST_F(UiServerTest, AConfigurationWithAProblemIsRefusedWholeAndTheDeviceKept) {
+    auto upload = client.Get("/api/upload", withToken());
+    ASSERT_EQ(status(upload), 200);
+    EXPECT_NE(upload->get_header_value("Content-Disposition").find("attachment"), std::string::npos);
+    json config = json::parse(upload->body);
+    for (json& v : config["variables"]) {
+        if (v["name"] == "HMIDAMPING") v["value"] = 7.0;  // fine alone
+        if (v["name"] == "HMILCDCONTRAST") v["value"] = 500;
+    }
+    const json body = {{"file", "changed.json"}, {"text", config.dump()}};
+    auto download = client.Post("/api/download", withToken(), body.dump(), "application/json");
+    ASSERT_EQ(status(download), 200);
+    const json answer = json::parse(download->body);
+    EXPECT_EQ(answer["error"], "changed.json: refused, 1 problem; nothing was written");
+    EXPECT_EQ(answer["problems"], json::array({"HMILCDCONTRAST = 500.0: above the maximum 100.0"}));
+    auto again = client.Get("/api/upload", withToken());
+    ASSERT_EQ(status(again), 200);
+    EXPECT_EQ(again->body, upload->body);
+
+    auto diff = client.Post("/api/diff?lang=en", withToken(), body.dump(), "application/json");
+    ASSERT_EQ(status(diff), 200);
+    EXPECT_EQ(json::parse(diff->body)["variables"].size(), 2u);
 }
 
 }  // namespace

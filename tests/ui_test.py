@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 """ddhost ui in headless Chromium: the tree in German, an edit and its road,
 a refusal with its reason, a method's prompt answered, a method aborted part
-way, and requests without the access token refused.
+way, a configuration file compared and refused whole, and requests without
+the access token refused.
 
     ui_test.py DDHOST COMPONENT [SCREENSHOT_DIR]
 
@@ -10,6 +11,7 @@ DDHOST_UI_SCREENSHOTS to write them elsewhere (docs/ to renew the README's).
 Exits 77 (skipped) when Chromium, its driver or selenium is missing. The
 whole run is bounded: every wait has a timeout and an alarm ends the run.
 """
+import json
 import os
 import re
 import shutil
@@ -206,6 +208,31 @@ def aborted(page):
     assert page.find("#aborted")
 
 
+def configuration(page, base, token, home):
+    """A file with one value out of range: compared, then refused whole."""
+    req = urllib.request.Request(base + "/api/upload", headers={"X-Ddhost-Token": token})
+    with urllib.request.urlopen(req, timeout=10) as r:
+        config = json.load(r)
+    for v in config["variables"]:
+        if v["name"] == "HMILCDCONTRAST":
+            v["value"] = 500
+        if v["name"] == "HMIDAMPING":
+            v["value"] = 7.0
+    path = os.path.join(home, "changed-config.json")
+    with open(path, "w") as f:
+        json.dump(config, f)
+    page.find("#config-file").send_keys(path)
+    page.find("#diff").click()
+    table = page.find("#panel table.diff").text
+    assert "HMIDAMPING" in table and "HMILCDCONTRAST" in table, table
+    page.find("#download").click()
+    refusal = page.find("#download-error").text
+    assert "nothing was written" in refusal, refusal
+    assert "HMILCDCONTRAST" in page.find("#panel .problems").text
+    page.wait.until(lambda d: page.entry("HMIDAMPING", "variable").find_element(By.CSS_SELECTOR, ".value").text)
+    assert page.entry("HMIDAMPING", "variable").find_element(By.CSS_SELECTOR, ".value").text == "5"
+
+
 def main():
     if len(sys.argv) < 3:
         print(__doc__)
@@ -237,6 +264,7 @@ def main():
             refused(page)
             prompt_answered(page)
             aborted(page)
+            configuration(page, base, token, home)
             # The page's own address without the token is refused too.
             driver.get(base + "/")
             assert "403" in driver.find_element(By.TAG_NAME, "body").text

@@ -343,6 +343,56 @@ async function poll() {
   }
 }
 
+// ---- configuration files ------------------------------------------------
+
+async function configRequest(path) {
+  const p = panel();
+  const input = document.getElementById("config-file");
+  const file = input.files && input.files[0];
+  if (!file) {
+    p.replaceChildren(el("p", { class: "error", role: "alert" }, "Choose a configuration file first."));
+    input.focus();
+    return null;
+  }
+  const text = await file.text();
+  try {
+    return { name: file.name, data: await api(path, { file: file.name, text: text }) };
+  } catch (e) {
+    p.replaceChildren(el("p", { class: "error refusal", role: "alert" }, e.message));
+    return null;
+  }
+}
+
+async function download() {
+  const r = await configRequest("/api/download");
+  if (!r) return;
+  const d = r.data;
+  const parts = [el("h2", {}, "Download of " + r.name)];
+  if (d.error) parts.push(el("p", { class: "error refusal", role: "alert", id: "download-error" }, d.error));
+  if (d.problems.length)
+    parts.push(el("ul", { class: "problems", "aria-label": "problems" }, ...d.problems.map(p => el("li", {}, p))));
+  if (d.lines.length) parts.push(el("ol", { class: "lines" }, ...d.lines.map(l => el("li", {}, l))));
+  panel().replaceChildren(...parts);
+  await loadTree();
+}
+
+async function diff() {
+  const r = await configRequest("/api/diff");
+  if (!r) return;
+  const d = r.data;
+  const parts = [el("h2", {}, r.name + " compared with the device")];
+  if (d.equal) parts.push(el("p", { id: "diff-equal" }, "Equal: the device holds the file's configuration."));
+  const side = s => s === null ? "(none)" : s.shown + (s.unit ? " " + s.unit : "");
+  const rows = [...d.device.map(x => [x.name, "", JSON.stringify(x.a), JSON.stringify(x.b)]),
+                ...d.variables.map(x => [x.name, x.label, side(x.a), side(x.b)])];
+  if (rows.length) {
+    const head = el("tr", {}, ...["Name", "Label", "File", "Device"].map(h => el("th", { scope: "col" }, h)));
+    parts.push(el("table", { class: "diff" }, el("caption", {}, rows.length + " differences"),
+      el("thead", {}, head), el("tbody", {}, ...rows.map(r => el("tr", {}, ...r.map(c => el("td", {}, c)))))));
+  }
+  panel().replaceChildren(...parts);
+}
+
 // ---- start -----------------------------------------------------------------
 
 function setAll(open) {
@@ -364,6 +414,8 @@ document.addEventListener("DOMContentLoaded", () => {
   document.getElementById("upload").addEventListener("click", (e) => {
     e.currentTarget.href = "/api/upload?token=" + encodeURIComponent(token) + "&lang=" + encodeURIComponent(lang);
   });
+  document.getElementById("download").addEventListener("click", download);
+  document.getElementById("diff").addEventListener("click", diff);
   document.getElementById("dialog-ok").addEventListener("click", () => answer("ok"));
   document.getElementById("dialog-keep").addEventListener("click", () => answer("keep"));
   document.getElementById("dialog-abort").addEventListener("click", () => answer("abort"));

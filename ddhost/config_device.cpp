@@ -286,7 +286,13 @@ void downloadConfig(Session& session, DeviceConnection& device, const ConfigFile
                 problem(p.name, fromValue(p.value), why);
     }
 
+    // A refused file or a plan leaves nothing of itself behind in a kernel
+    // that lives on: the device's values again.
+    const auto restore = [&] {
+        for (const Planned& p : entries) kernel.values().set(p.name, p.current);
+    };
     if (!problems.empty()) {
+        restore();
         for (const std::string& p : problems) err << "ddhost: " << p << '\n';
         throw Failure(where + ": refused, " + std::to_string(problems.size()) +
                       (problems.size() == 1 ? " problem" : " problems") + "; nothing was written");
@@ -299,6 +305,7 @@ void downloadConfig(Session& session, DeviceConnection& device, const ConfigFile
     const std::size_t unchanged = entries.size() - writes.size();
 
     if (options.dryRun) {
+        restore();
         out << "plan: " << writes.size() << (writes.size() == 1 ? " value" : " values") << " to write, " << unchanged
             << " already as in the file\n";
         for (const Planned& p : writes)

@@ -43,6 +43,7 @@ void UiJobs::work(const std::string& kind, const std::string& name, const std::s
         options.user = this;
         options.language = lang;
         transcript_ = ref::Transcript();
+        language_ = lang;
         options.transcript = &transcript_;
         ref::Transcript* before = device_.link().transcript();
         device_.link().setTranscript(&transcript_);
@@ -175,7 +176,17 @@ bool UiJobs::abortsNow() {
 bool UiJobs::acknowledge(const std::string& text) { return ask({{"kind", "acknowledge"}, {"text", text}}).has_value(); }
 
 std::optional<std::string> UiJobs::prompt(const std::string& text, const std::string& offered, bool& aborted) {
-    std::optional<Answer> a = ask({{"kind", "prompt"}, {"text", text}, {"offered", offered}});
+    json dialog = {{"kind", "prompt"}, {"text", text}, {"offered", offered}};
+    // The input that fits the variable, as an edit offers it.
+    if (!promptVariable_.empty()) {
+        try {
+            dialog["input"] = uiInput(kernel_, promptVariable_, language_);
+        } catch (const std::exception&) {
+            // a text field, then
+        }
+        promptVariable_.clear();
+    }
+    std::optional<Answer> a = ask(std::move(dialog));
     aborted = !a;
     if (!a || a->action != "value") return std::nullopt;
     return a->value;

@@ -60,6 +60,7 @@ public:
     bool abortsNow() override;
     bool acknowledge(const std::string& text) override;
     std::optional<std::string> prompt(const std::string& text, const std::string& offered, bool& aborted) override;
+    void promptFor(const std::string& variable) override { promptVariable_ = variable; }
 
 private:
     struct Answer {
@@ -83,6 +84,8 @@ private:
     std::uint64_t nextId_ = 1;
     nlohmann::json job_ = nlohmann::json::object();
     ref::Transcript transcript_;  // the current job's, on the kernel thread
+    std::string language_;        // the current job's
+    std::string promptVariable_;  // the variable of the next prompt, if told
     std::optional<Answer> answer_;
 };
 

@@ -171,6 +171,17 @@ struct UiServer::State {
         return lang;
     }
 
+    // The request's language, or false after answering 404.
+    bool languageOf(const httplib::Request& req, httplib::Response& res, std::string& lang) const {
+        try {
+            lang = language(req);
+            return true;
+        } catch (const Failure& e) {
+            refuse(res, 404, e.what());
+            return false;
+        }
+    }
+
     bool allowed(const httplib::Request& req) const {
         if (sameUiToken(req.get_header_value("X-Ddhost-Token"), token)) return true;
         // A link or an event stream cannot send a header: reads take the
@@ -231,11 +242,7 @@ void UiServer::State::routes() {
     // Each request's parameters are checked here and copied into the task.
     http.Get("/api/tree", [this](const httplib::Request& req, httplib::Response& res) {
         std::string lang;
-        try {
-            lang = language(req);
-        } catch (const Failure& e) {
-            return refuse(res, 404, e.what());
-        }
+        if (!languageOf(req, res, lang)) return;
         onKernel(res, [this, lang] {
             json tree = uiTree(session->kernel(), lang);
             tree["reading"] = clock();
@@ -244,20 +251,12 @@ void UiServer::State::routes() {
     });
     http.Get("/api/variable", [this](const httplib::Request& req, httplib::Response& res) {
         std::string lang, name = req.get_param_value("name");
-        try {
-            lang = language(req);
-        } catch (const Failure& e) {
-            return refuse(res, 404, e.what());
-        }
+        if (!languageOf(req, res, lang)) return;
         onKernel(res, [this, lang, name] { return uiInput(session->kernel(), name, lang); });
     });
     http.Get("/api/why", [this](const httplib::Request& req, httplib::Response& res) {
         std::string lang, name = req.get_param_value("name");
-        try {
-            lang = language(req);
-        } catch (const Failure& e) {
-            return refuse(res, 404, e.what());
-        }
+        if (!languageOf(req, res, lang)) return;
         onKernel(res, [this, lang, name] {
             std::ostringstream text;
             writeWhyText(explainItem(session->kernel(), name, lang), text);
@@ -313,11 +312,7 @@ void UiServer::State::routes() {
     http.Post("/api/diff", [this, configOf](const httplib::Request& req, httplib::Response& res) {
         std::string name, text, lang;
         if (!configOf(req, name, text)) return refuse(res, 400, "expected {\"file\": NAME, \"text\": TEXT}");
-        try {
-            lang = language(req);
-        } catch (const Failure& e) {
-            return refuse(res, 404, e.what());
-        }
+        if (!languageOf(req, res, lang)) return;
         onKernel(res, [this, name, text, lang] {
             const ConfigFile file = parseConfig(text, printable(name));
             ConfigFile now;
@@ -364,11 +359,7 @@ void UiServer::State::routes() {
 
     http.Get("/api/events", [this](const httplib::Request& req, httplib::Response& res) {
         std::string lang;
-        try {
-            lang = language(req);
-        } catch (const Failure& e) {
-            return refuse(res, 404, e.what());
-        }
+        if (!languageOf(req, res, lang)) return;
         {
             std::lock_guard l(eventMutex);
             streams[lang] += 1;

@@ -258,6 +258,7 @@ HRESULT MethodContext::PromptValue(Str prompt, const Variant& ids, Str variableN
         const std::string shownStep = "PromptValue(" + quote(view(prompt)) + ", " + quote(name) + ")";
         const std::string offered = showValue(name, run_->kernel().values().get(name));
         bool aborted = false;
+        run_->user().promptFor(name);
         std::optional<std::string> answer = run_->user().prompt(std::string(view(prompt)), offered, aborted);
         if (aborted) return abortedAt(shownStep);
         if (!answer) {

@@ -24,6 +24,9 @@ public:
     // Asks for a new value (offered: the current one, as shown). The answer,
     // or nothing to keep the value; `aborted` is set when the user aborts.
     virtual std::optional<std::string> prompt(const std::string& text, const std::string& offered, bool& aborted) = 0;
+    // Told the variable that the next prompt asks for, just before it (a
+    // user that offers an input fitting the variable wants it).
+    virtual void promptFor(const std::string& variable) { (void)variable; }
 };
 
 // Answers in the given order; aborts at the Nth abort query it is asked

@@ -117,6 +117,10 @@ TEST_F(UiServerTest, AConfigurationWithAProblemIsRefusedWholeAndTheDeviceKept) {
     auto again = client.Get("/api/upload", withToken());
     ASSERT_EQ(status(again), 200);
     EXPECT_EQ(again->body, upload->body);
+    // Nor does the kernel keep the refused file's values.
+    auto damping = client.Get("/api/variable?name=HMIDAMPING", withToken());
+    ASSERT_EQ(status(damping), 200);
+    EXPECT_EQ(json::parse(damping->body)["value"], 5.0);
 
     auto diff = client.Post("/api/diff?lang=en", withToken(), body.dump(), "application/json");
     ASSERT_EQ(status(diff), 200);

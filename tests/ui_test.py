@@ -35,6 +35,7 @@ def skip(why):
 try:
     from selenium import webdriver
     from selenium.webdriver.chrome.service import Service
+    from selenium.common.exceptions import StaleElementReferenceException
     from selenium.webdriver.common.by import By
     from selenium.webdriver.support.ui import Select, WebDriverWait
 except ImportError:
@@ -98,7 +99,9 @@ class Page:
     def __init__(self, driver, shots):
         self.d = driver
         self.shots = shots
-        self.wait = WebDriverWait(driver, 20)
+        # The tree is drawn again after every job: an element found just
+        # before may be gone, and is looked for again.
+        self.wait = WebDriverWait(driver, 20, ignored_exceptions=[StaleElementReferenceException])
 
     def find(self, css):
         return self.wait.until(lambda d: d.find_element(By.CSS_SELECTOR, css))
@@ -147,7 +150,7 @@ def edit_road(page):
     after = page.wait.until(lambda d: page.unit("CURROUTPASSIGNEDVAL04MA") != before and
                             page.unit("CURROUTPASSIGNEDVAL04MA"))
     assert (before, after) == ("kg/h", "dm³/h"), (before, after)
-    assert "changed" in page.entry("CURROUTPASSIGNEDVAL04MA", "variable").get_attribute("class")
+    page.wait.until(lambda d: "changed" in page.entry("CURROUTPASSIGNEDVAL04MA", "variable").get_attribute("class"))
     page.shot("ui-edit-road.png")
 
 
@@ -229,8 +232,9 @@ def configuration(page, base, token, home):
     refusal = page.find("#download-error").text
     assert "nothing was written" in refusal, refusal
     assert "HMILCDCONTRAST" in page.find("#panel .problems").text
-    page.wait.until(lambda d: page.entry("HMIDAMPING", "variable").find_element(By.CSS_SELECTOR, ".value").text)
-    assert page.entry("HMIDAMPING", "variable").find_element(By.CSS_SELECTOR, ".value").text == "5"
+    value = lambda d: page.entry("HMIDAMPING", "variable").find_element(By.CSS_SELECTOR, ".value").text
+    shown = page.wait.until(value)
+    assert shown == "5", shown
 
 
 def main():

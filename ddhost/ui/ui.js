@@ -74,7 +74,7 @@ function renderNode(n, depth) {
   }
   if (n.type === "variable" || n.type === "method") {
     const attrs = { type: "button", class: cls, "data-name": n.name, "data-type": n.type,
-                    "aria-disabled": invalid ? "true" : null, onclick: () => select(n) };
+                    onclick: () => select(n) };
     const help = helpId(n, attrs);
     const parts = [el("span", { class: "label" }, entryText(n))];
     if (n.type === "variable") {
@@ -107,6 +107,8 @@ async function loadTree() {
     }
     document.documentElement.lang = lang === "kt" ? "en" : lang;
     const open = new Set([...tree.querySelectorAll("details[open] > summary")].map(s => s.dataset.name));
+    // Keyboard users keep their place: the focused entry is focused again.
+    const focused = tree.contains(document.activeElement) ? document.activeElement.dataset.name : null;
     helpCount = 0;
     const root = renderNode(data.menu, 0);
     const methods = renderNode({ type: "menu", name: "(methods)", label: "Methods", messages: [],
@@ -114,6 +116,10 @@ async function loadTree() {
     tree.replaceChildren(root, methods);
     for (const s of tree.querySelectorAll("details > summary"))
       if (open.has(s.dataset.name)) s.parentElement.open = true;
+    if (focused) {
+      const again = tree.querySelector("[data-name=\"" + CSS.escape(focused) + "\"]");
+      if (again) again.focus();
+    }
     setReading(data.reading);
   } catch (e) {
     tree.replaceChildren(el("p", { class: "error", role: "alert" }, "The tree could not be read: " + e.message));
@@ -174,10 +180,10 @@ async function why(name, where) {
   }
 }
 
-function inputFor(v, idPrefix) {
+function inputFor(v, id) {
   // The control that fits the variable; value() gives the text to send.
   if (v.kind === "enum") {
-    const s = el("select", { id: idPrefix + "-input", name: "value" });
+    const s = el("select", { id: id, name: "value" });
     for (const r of v.rows) {
       const o = el("option", { value: String(r.value) }, r.value + " " + (r.text || ""));
       if (v.value === r.value) o.selected = true;
@@ -186,7 +192,7 @@ function inputFor(v, idPrefix) {
     return { control: s, value: () => s.value };
   }
   if (v.kind === "bits") {
-    const box = el("fieldset", { id: idPrefix + "-input" }, el("legend", {}, "Bits"));
+    const box = el("fieldset", { id: id }, el("legend", {}, "Bits"));
     const current = typeof v.value === "number" ? v.value : 0;
     for (const b of v.bits) {
       const c = el("input", { type: "checkbox", value: String(b.mask), checked: (current & b.mask) === b.mask });
@@ -202,12 +208,12 @@ function inputFor(v, idPrefix) {
     } };
   }
   if (v.kind === "text") {
-    const i = el("input", { id: idPrefix + "-input", type: v.secret ? "password" : "text",
+    const i = el("input", { id: id, type: v.secret ? "password" : "text",
                             autocomplete: "off", maxlength: v.max_length || null,
                             value: v.secret ? "" : (typeof v.value === "string" ? v.value : "") });
     return { control: i, value: () => JSON.stringify(i.value) };
   }
-  const i = el("input", { id: idPrefix + "-input", type: v.secret ? "password" : "number", autocomplete: "off",
+  const i = el("input", { id: id, type: v.secret ? "password" : "number", autocomplete: "off",
                           min: v.min, max: v.max, step: v.integer ? "1" : "any",
                           value: v.secret ? "" : (typeof v.value === "number" ? String(v.value) : "") });
   return { control: i, value: () => i.value.trim() };
@@ -239,7 +245,7 @@ async function select(n) {
   // The server checks the value and says why it refuses one.
   const form = el("form", { id: "edit", "aria-label": "Edit " + n.name, novalidate: true });
   if (v.writable && v.valid) {
-    const input = inputFor(v, "edit");
+    const input = inputFor(v, "edit-input");
     let range = "";
     if (v.kind === "number" && (v.min !== undefined || v.max !== undefined))
       range = " (" + (v.min ?? "…") + " to " + (v.max ?? "…") + (v.unit ? " " + v.unit : "") + ")";
@@ -301,23 +307,38 @@ function showDialog(d) {
   const box = document.getElementById("dialog-input");
   box.replaceChildren();
   document.getElementById("dialog-keep").hidden = d.kind !== "prompt";
+  dialogValue = null;
   if (d.kind === "prompt") {
-    const i = el("input", { id: "dialog-value", type: "text", autocomplete: "off", value: d.offered || "" });
-    box.append(el("label", { for: "dialog-value" }, "Value (offered: " + (d.offered || "") + ")"), i);
+    let range = "";
+    if (d.input) {
+      dialogValue = inputFor(d.input, "dialog-value");
+      if (d.input.kind === "number" && !d.input.secret && d.offered !== undefined)
+        dialogValue.control.value = d.offered;
+      if (d.input.min !== undefined || d.input.max !== undefined)
+        range = ", " + (d.input.min ?? "…") + " to " + (d.input.max ?? "…");
+      if (d.input.unit) range += " " + d.input.unit;
+    } else {
+      const i = el("input", { id: "dialog-value", type: "text", autocomplete: "off", value: d.offered || "" });
+      dialogValue = { control: i, value: () => i.value };
+    }
+    box.append(el("label", { for: "dialog-value" }, "Value (offered: " + (d.offered || "") + range + ")"),
+               dialogValue.control);
   }
   if (!dlg.open) dlg.showModal();
   (document.getElementById("dialog-value") || document.getElementById("dialog-ok")).focus();
 }
 
+let dialogValue = null;
+
 async function answer(action) {
   const dlg = document.getElementById("dialog");
   const id = Number(dlg.dataset.id);
-  const input = document.getElementById("dialog-value");
   let kind = action;
-  if (action === "ok" && input) kind = "value";
+  if (action === "ok" && dialogValue) kind = "value";
+  const value = dialogValue ? dialogValue.value() : "";
   dlg.close();
   try {
-    await api("/api/answer", { dialog: id, action: kind, value: input ? input.value : "" });
+    await api("/api/answer", { dialog: id, action: kind, value: value });
   } catch (e) { /* the dialog ended meanwhile: the job says how */ }
 }
 

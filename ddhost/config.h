@@ -36,6 +36,8 @@ struct ConfigFile {
 std::string configText(const ConfigFile& config);
 // Reads and checks the document's shape. Throws Failure naming the file.
 ConfigFile readConfig(const std::filesystem::path& file);
+// The same for a document's text; `where` names it in messages.
+ConfigFile parseConfig(const std::string& text, const std::string& where);
 // The text written aside and renamed over `file`.
 void writeConfigFile(const std::filesystem::path& file, const std::string& text);
 
@@ -48,6 +50,13 @@ struct DownloadOptions {
 };
 void downloadCommand(Session& session, const DeviceOptions& device, const std::filesystem::path& file,
                      const DownloadOptions& options, std::ostream& out);
+// The download of a configuration (`where` names it) into a connected
+// device: the whole file checked first; a file with any problem is refused
+// (one line per problem on `err`, then Failure) and nothing is written.
+// What was written goes to `out`; on a write the device refuses, what was
+// and was not written goes to `err`, then Failure.
+void downloadConfig(Session& session, DeviceConnection& device, const ConfigFile& config, const std::string& where,
+                    const DownloadOptions& options, std::ostream& out, std::ostream& err);
 
 // Exit status of diff: equal or not.
 inline constexpr int kDiffEqual = 0;
@@ -56,5 +65,8 @@ inline constexpr int kDiffDiffers = 1;
 // kDiffEqual or kDiffDiffers.
 int diffCommand(Session& session, const DeviceOptions& device, const std::string& a, const std::string& b,
                 const std::string& lang, const std::string& format, std::ostream& out);
+// The differences of two configurations: {equal, device: [{name, a, b}],
+// variables: [{name, label, a, b}]}, each side {value, shown, unit} or null.
+nlohmann::json diffConfigs(Session& session, const ConfigFile& a, const ConfigFile& b, const std::string& lang);
 
 }  // namespace zeb::ddhost

@@ -210,8 +210,13 @@ std::vector<std::string> valueProblems(ref::ReferenceKernel& kernel, const Plann
 void downloadCommand(Session& session, const DeviceOptions& deviceOptions, const std::filesystem::path& file,
                      const DownloadOptions& options, std::ostream& out) {
     ConfigFile config = readConfig(file);
-    ref::ReferenceKernel& kernel = session.kernel();
     DeviceConnection device(session, deviceOptions);
+    downloadConfig(session, device, config, file.string(), options, out, std::cerr);
+}
+
+void downloadConfig(Session& session, DeviceConnection& device, const ConfigFile& config, const std::string& where,
+                    const DownloadOptions& options, std::ostream& out, std::ostream& err) {
+    ref::ReferenceKernel& kernel = session.kernel();
 
     std::vector<std::string> problems;
     auto problem = [&](const std::string& name, const json& value, const std::string& why) {
@@ -281,9 +286,15 @@ void downloadCommand(Session& session, const DeviceOptions& deviceOptions, const
                 problem(p.name, fromValue(p.value), why);
     }
 
+    // A refused file or a plan leaves nothing of itself behind in a kernel
+    // that lives on: the device's values again.
+    const auto restore = [&] {
+        for (const Planned& p : entries) kernel.values().set(p.name, p.current);
+    };
     if (!problems.empty()) {
-        for (const std::string& p : problems) std::cerr << "ddhost: " << p << '\n';
-        throw Failure(file.string() + ": refused, " + std::to_string(problems.size()) +
+        restore();
+        for (const std::string& p : problems) err << "ddhost: " << p << '\n';
+        throw Failure(where + ": refused, " + std::to_string(problems.size()) +
                       (problems.size() == 1 ? " problem" : " problems") + "; nothing was written");
     }
 
@@ -294,6 +305,7 @@ void downloadCommand(Session& session, const DeviceOptions& deviceOptions, const
     const std::size_t unchanged = entries.size() - writes.size();
 
     if (options.dryRun) {
+        restore();
         out << "plan: " << writes.size() << (writes.size() == 1 ? " value" : " values") << " to write, " << unchanged
             << " already as in the file\n";
         for (const Planned& p : writes)
@@ -324,8 +336,8 @@ void downloadCommand(Session& session, const DeviceOptions& deviceOptions, const
             for (std::size_t j = i; j < writes.size(); ++j) left += (left.empty() ? "" : ", ") + writes[j].name;
             std::string done;
             for (const std::string& w : written) done += (done.empty() ? "" : ", ") + w;
-            std::cerr << "ddhost: written: " << (done.empty() ? "nothing" : done) << '\n';
-            std::cerr << "ddhost: not written: " << left << '\n';
+            err << "ddhost: written: " << (done.empty() ? "nothing" : done) << '\n';
+            err << "ddhost: not written: " << left << '\n';
             throw Failure(p.name + " = " + ref::showValue(p.value) + ": " + failure + "; the download stopped");
         }
         written.push_back(p.name);

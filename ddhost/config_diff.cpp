@@ -44,11 +44,7 @@ std::string sideText(const json& s) {
 
 }  // namespace
 
-int diffCommand(Session& session, const DeviceOptions& device, const std::string& a, const std::string& b,
-                const std::string& lang, const std::string& format, std::ostream& out) {
-    if (format != "text" && format != "json") throw UsageError("--format " + format + ": expected text or json");
-    const ConfigFile left = loadSide(session, device, a);
-    const ConfigFile right = loadSide(session, device, b);
+json diffConfigs(Session& session, const ConfigFile& left, const ConfigFile& right, const std::string& lang) {
     ref::ReferenceKernel& kernel = session.kernel();
 
     json identity = json::array();
@@ -78,7 +74,18 @@ int diffCommand(Session& session, const DeviceOptions& device, const std::string
                                  {"a", sideOf(x, view ? &*view : nullptr, lang)},
                                  {"b", sideOf(y, view ? &*view : nullptr, lang)}});
     }
-    const bool equal = identity.empty() && variables.empty();
+    return json{{"equal", identity.empty() && variables.empty()}, {"device", identity}, {"variables", variables}};
+}
+
+int diffCommand(Session& session, const DeviceOptions& device, const std::string& a, const std::string& b,
+                const std::string& lang, const std::string& format, std::ostream& out) {
+    if (format != "text" && format != "json") throw UsageError("--format " + format + ": expected text or json");
+    const ConfigFile left = loadSide(session, device, a);
+    const ConfigFile right = loadSide(session, device, b);
+    const json diff = diffConfigs(session, left, right, lang);
+    const bool equal = diff["equal"];
+    const json& identity = diff["device"];
+    const json& variables = diff["variables"];
     if (format == "json") {
         out << json{{"format", "ddhost-diff/1"}, {"a", a}, {"b", b}, {"equal", equal}, {"device", identity},
                     {"variables", variables}}

@@ -39,9 +39,14 @@ ConfigFile readConfig(const std::filesystem::path& file) {
     std::stringstream buffer;
     buffer << in.rdbuf();
     if (!in && !in.eof()) throw Failure("cannot read configuration " + where);
+    return parseConfig(buffer.str(), where);
+}
+
+ConfigFile parseConfig(const std::string& text, const std::string& where) {
+    if (text.size() > kMaxConfigBytes) throw Failure("cannot read configuration " + where + ": larger than 16 MiB");
     json doc;
     try {
-        doc = json::parse(buffer.str());
+        doc = json::parse(text);
     } catch (const json::parse_error& e) {
         throw Failure(where + ": malformed JSON: " + e.what());
     }

@@ -18,6 +18,7 @@
 #include "ddhost/serve.h"
 #include "ddhost/show.h"
 #include "ddhost/suggest.h"
+#include "ddhost/ui.h"
 #include "ddhost/why.h"
 #include "runtime/registry.h"
 
@@ -63,6 +64,7 @@ struct Options {
     std::optional<std::filesystem::path> output;
     DownloadOptions download;
     std::string diffA, diffB;
+    UiOptions ui;
 };
 
 void addLanguageOption(CLI::App* cmd, std::string& language, const char* what) {
@@ -276,6 +278,18 @@ int main(int argc, char** argv) {
         ->check(CLI::IsMember({"text", "json"}));
     addStateOptions(whyCmd, o.state);
 
+    auto* uiCmd = app.add_subcommand(
+        "ui", "serve a local page: the menu tree with live values, edits, methods, why, the configuration");
+    uiCmd->add_option("--port", o.ui.port, "the port (0: any free port)")->capture_default_str();
+    uiCmd->add_option("--bind", o.ui.bind, "the address to listen on (another than loopback only when asked)")
+        ->capture_default_str();
+    addLanguageOption(uiCmd, o.ui.language, "the page's first language: en, de, fr, it or kt");
+    addDeviceOptions(uiCmd, o);
+    uiCmd->get_option("--device")
+        ->description(
+            "start the simulated device from this image (JSON), or talk to a device on the wire: "
+            "hartip://HOST[:PORT] or hartip+udp://HOST[:PORT]");
+
     auto* registerCmd = app.add_subcommand(
         "register", "register the component library (default: --component, else the one beside ddhost)");
     registerCmd->add_option("LIB", o.library, "the component library");
@@ -429,6 +443,8 @@ int main(int argc, char** argv) {
             session.load(o.state);
             printWarnings(session);
             serveCommand(session, o.serve, std::cerr);
+        } else if (uiCmd->parsed()) {
+            uiCommand(source, o.state, o.device, o.ui, std::cout, std::cerr);
         } else if (uploadCmd->parsed()) {
             Session session(source);
             session.load(o.state);

@@ -102,6 +102,8 @@ public:
     ReferenceKernel& kernel() { return kernel_; }
     device::Port& device() { return device_; }
     Transcript* transcript() { return transcript_; }
+    // Where the exchanges are written from now on (nullptr: nowhere).
+    void setTranscript(Transcript* transcript) { transcript_ = transcript; }
 
 private:
     ReferenceKernel& kernel_;

@@ -6,11 +6,12 @@ set -euo pipefail
 packages=(
   g++ cmake ninja-build pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
-  nlohmann-json3-dev libcli11-dev libpng-dev
+  nlohmann-json3-dev libcli11-dev libpng-dev libcpp-httplib-dev
   binutils python3
   clang-format dpkg-dev file bash-completion
   clang-14 libclang-rt-14-dev
   tshark
+  chromium chromium-driver python3-selenium
   g++-mingw-w64-i686 g++-mingw-w64-x86-64 mingw-w64-tools wine64 libwine-dev python3-pefile
 )
 

@@ -122,6 +122,8 @@ struct Builder {
     packing::Pool pool;
     std::vector<PackedCollection> collections;
     std::vector<PackedMember> members;
+
+    constexpr auto lists() const { return std::tie(pool.bytes, collections, members); }
 };
 constexpr Builder build() {
     Builder b;
@@ -134,27 +136,10 @@ constexpr Builder build() {
     }
     return b;
 }
-struct Sizes {
-    std::size_t pool, collections, members;
-};
-constexpr Sizes kSizes = [] {
-    const Builder b = build();
-    return Sizes{b.pool.bytes.size(), b.collections.size(), b.members.size()};
-}();
-struct Packed {
-    std::array<char, kSizes.pool> pool;
-    std::array<PackedCollection, kSizes.collections> collections;
-    std::array<PackedMember, kSizes.members> members;
-};
-constexpr Packed kPacked = [] {
-    const Builder b = build();
-    return Packed{packing::copied<char, kSizes.pool>(b.pool.bytes),
-                  packing::copied<PackedCollection, kSizes.collections>(b.collections),
-                  packing::copied<PackedMember, kSizes.members>(b.members)};
-}();
+constexpr auto kPacked = packing::frozen<build>();
 
 }  // namespace
 
-CollectionTable collectionTable() { return {kPacked.pool, kPacked.collections, kPacked.members}; }
+CollectionTable collectionTable() { return packing::view<CollectionTable>(kPacked); }
 
 }  // namespace zeb::arrays

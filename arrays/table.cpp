@@ -381,8 +381,10 @@ struct Builder {
     packing::Pool pool;
     std::vector<PackedArray> arrays;
     std::vector<PackedElement> elements;
-    PackedDynamicArray dynamic{};
+    std::vector<PackedDynamicArray> dynamic;  // the one
     std::vector<PackedDynamicElement> dynamic_elements;
+
+    constexpr auto lists() const { return std::tie(pool.bytes, arrays, elements, dynamic, dynamic_elements); }
 };
 constexpr Builder build() {
     Builder b;
@@ -393,40 +395,21 @@ constexpr Builder build() {
         b.arrays.push_back({name, help, a.target_kind, packing::append(b.elements, mine)});
     }
     const DynamicArrayDef& d = kDynamicVariables;
-    b.dynamic = {b.pool.add(d.name), b.pool.add(d.help), b.pool.add(d.source_array), {}};
+    const packing::TextAt name = b.pool.add(d.name), help = b.pool.add(d.help), source = b.pool.add(d.source_array);
     std::vector<PackedDynamicElement> mine;
     for (const DynamicElementDef& e : d.elements)
         mine.push_back({e.index, e.fixed_index, b.pool.add(e.index_var), b.pool.add(e.nothing_text),
                         b.pool.add(e.description), b.pool.add(e.help)});
-    b.dynamic.elements = packing::append(b.dynamic_elements, mine);
+    b.dynamic.push_back({name, help, source, packing::append(b.dynamic_elements, mine)});
     return b;
 }
-struct Sizes {
-    std::size_t pool, arrays, elements, dynamic_elements;
-};
-constexpr Sizes kSizes = [] {
-    const Builder b = build();
-    return Sizes{b.pool.bytes.size(), b.arrays.size(), b.elements.size(), b.dynamic_elements.size()};
-}();
-struct Packed {
-    std::array<char, kSizes.pool> pool;
-    std::array<PackedArray, kSizes.arrays> arrays;
-    std::array<PackedElement, kSizes.elements> elements;
-    PackedDynamicArray dynamic;
-    std::array<PackedDynamicElement, kSizes.dynamic_elements> dynamic_elements;
-};
-constexpr Packed kPacked = [] {
-    const Builder b = build();
-    return Packed{packing::copied<char, kSizes.pool>(b.pool.bytes),
-                  packing::copied<PackedArray, kSizes.arrays>(b.arrays),
-                  packing::copied<PackedElement, kSizes.elements>(b.elements), b.dynamic,
-                  packing::copied<PackedDynamicElement, kSizes.dynamic_elements>(b.dynamic_elements)};
-}();
+constexpr auto kPacked = packing::frozen<build>();
 
 }  // namespace
 
 ArrayTable arrayTable() {
-    return {kPacked.pool, kPacked.arrays, kPacked.elements, &kPacked.dynamic, kPacked.dynamic_elements};
+    const auto& [pool, arrays, elements, dynamic, dynamic_elements] = kPacked;
+    return {pool, arrays, elements, dynamic.data(), dynamic_elements};
 }
 
 }  // namespace zeb::arrays

@@ -240,6 +240,7 @@ struct Builder {
     std::vector<PackedItem> items;
     std::vector<PackedResponseCode> codes;
 
+    constexpr auto lists() const { return std::tie(pool.bytes, commands, transactions, items, codes); }
     constexpr packing::Range add(std::initializer_list<DataItemDef> list) {
         std::vector<PackedItem> mine;
         for (const DataItemDef& d : list)
@@ -264,34 +265,12 @@ constexpr Builder build() {
     return b;
 }
 
-struct Sizes {
-    std::size_t pool, commands, transactions, items, codes;
-};
-constexpr Sizes kSizes = [] {
-    const Builder b = build();
-    return Sizes{b.pool.bytes.size(), b.commands.size(), b.transactions.size(), b.items.size(), b.codes.size()};
-}();
-
-struct Packed {
-    std::array<char, kSizes.pool> pool;
-    std::array<PackedCommand, kSizes.commands> commands;
-    std::array<PackedTransaction, kSizes.transactions> transactions;
-    std::array<PackedItem, kSizes.items> items;
-    std::array<PackedResponseCode, kSizes.codes> codes;
-};
-constexpr Packed kPacked = [] {
-    const Builder b = build();
-    return Packed{packing::copied<char, kSizes.pool>(b.pool.bytes),
-                  packing::copied<PackedCommand, kSizes.commands>(b.commands),
-                  packing::copied<PackedTransaction, kSizes.transactions>(b.transactions),
-                  packing::copied<PackedItem, kSizes.items>(b.items),
-                  packing::copied<PackedResponseCode, kSizes.codes>(b.codes)};
-}();
+constexpr auto kPacked = packing::frozen<build>();
 
 }  // namespace
 
 CommandTable commandTable() {
-    return {kPacked.pool, kPacked.commands, kPacked.transactions, kPacked.items, kPacked.codes};
+    return packing::view<CommandTable>(kPacked);
 }
 
 }  // namespace zeb::cmds

@@ -63,6 +63,19 @@ bool Var::isNumeric() const {
     }
 }
 
+std::optional<double> Var::numberHeld() const {
+    switch (v_.vt) {
+        case VT_I2:
+        case VT_I4:
+        case VT_UI1:
+        case VT_R4:
+        case VT_R8:
+            return number();
+        default:
+            return std::nullopt;
+    }
+}
+
 std::optional<double> Var::number() const {
     switch (v_.vt) {
         case VT_EMPTY:

@@ -58,6 +58,9 @@ public:
     bool isNumeric() const;
     // The value as a number (empty as 0); nothing for null, texts and objects.
     std::optional<double> number() const;
+    // The number that a numeric value holds; nothing for empty, booleans,
+    // null, texts and objects (a bound or constant that is no number).
+    std::optional<double> numberHeld() const;
     // A text's units as the boundary holds them; empty for anything else.
     TextView textView() const;
 

@@ -290,6 +290,8 @@ struct Builder {
     std::vector<const arrays::ElementMember*> binding_of;
     std::vector<vars::Cond> conds;
 
+    // The conditions are pointers: kept apart, so that the rest is pointer-free.
+    constexpr auto lists() const { return std::tie(pool.bytes, menus, entries, bindings); }
     constexpr std::int16_t binding(const arrays::ElementMember* b) {
         if (!b) return -1;
         for (std::size_t i = 0; i < binding_of.size(); ++i)
@@ -314,31 +316,11 @@ constexpr Builder build() {
     return b;
 }
 
-struct Sizes {
-    std::size_t pool, menus, entries, bindings, conds;
-};
-constexpr Sizes kSizes = [] {
-    const Builder b = build();
-    return Sizes{b.pool.bytes.size(), b.menus.size(), b.entries.size(), b.bindings.size(), b.conds.size()};
-}();
-
-struct Packed {
-    std::array<char, kSizes.pool> pool;
-    std::array<PackedMenu, kSizes.menus> menus;
-    std::array<PackedEntry, kSizes.entries> entries;
-    std::array<PackedBinding, kSizes.bindings> bindings;
-};
-constexpr Packed kPacked = [] {
-    const Builder b = build();
-    return Packed{packing::copied<char, kSizes.pool>(b.pool.bytes),
-                  packing::copied<PackedMenu, kSizes.menus>(b.menus),
-                  packing::copied<PackedEntry, kSizes.entries>(b.entries),
-                  packing::copied<PackedBinding, kSizes.bindings>(b.bindings)};
-}();
-constexpr auto kConds = packing::copied<vars::Cond, kSizes.conds>(build().conds);
+constexpr auto kPacked = packing::frozen<build>();
+constexpr auto kConds = packing::copied<vars::Cond, build().conds.size()>(build().conds);
 
 }  // namespace
 
-MenuTable menuTable() { return {kPacked.pool, kPacked.menus, kPacked.entries, kPacked.bindings, kConds}; }
+MenuTable menuTable() { return packing::view<MenuTable>(kPacked, kConds); }
 
 }  // namespace zeb::menus

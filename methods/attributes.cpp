@@ -59,6 +59,8 @@ constexpr MethodDef kMethods[] = {
 struct Builder {
     packing::Pool pool;
     std::vector<PackedMethod> methods;
+
+    constexpr auto lists() const { return std::tie(pool.bytes, methods); }
 };
 constexpr Builder build() {
     Builder b;
@@ -66,16 +68,7 @@ constexpr Builder build() {
         b.methods.push_back({b.pool.add(m.name), b.pool.add(m.label), b.pool.add(m.help), m.help_first, m.classes});
     return b;
 }
-constexpr std::size_t kPoolSize = build().pool.bytes.size();
-struct Packed {
-    std::array<char, kPoolSize> pool;
-    std::array<PackedMethod, std::size(kMethods)> methods;
-};
-constexpr Packed kPacked = [] {
-    const Builder b = build();
-    return Packed{packing::copied<char, kPoolSize>(b.pool.bytes),
-                  packing::copied<PackedMethod, std::size(kMethods)>(b.methods)};
-}();
+constexpr auto kPacked = packing::frozen<build>();
 
 void computeAttrs(const shell::Call& call, const void* def) {
     const auto& m = *static_cast<const PackedMethod*>(def);
@@ -97,17 +90,19 @@ void leaveValidity(const shell::Call&, const void*) {}
 
 }  // namespace
 
-MethodTable methodTable() { return {kPacked.pool, kPacked.methods}; }
+MethodTable methodTable() { return packing::view<MethodTable>(kPacked); }
 
 shell::Entry attrsEntry(std::string_view name) {
-    for (const PackedMethod& m : kPacked.methods)
-        if (name == kPacked.pool.data() + m.name) return {computeAttrs, &m};
+    const MethodTable t = methodTable();
+    for (const PackedMethod& m : t.methods)
+        if (name == t.text(m.name)) return {computeAttrs, &m};
     return {};
 }
 
 shell::Entry validityEntry(std::string_view name) {
-    for (const PackedMethod& m : kPacked.methods)
-        if (name == kPacked.pool.data() + m.name) return {leaveValidity, &m};
+    const MethodTable t = methodTable();
+    for (const PackedMethod& m : t.methods)
+        if (name == t.text(m.name)) return {leaveValidity, &m};
     return {};
 }
 

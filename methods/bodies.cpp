@@ -288,22 +288,18 @@ constexpr BodyDef kBodies[] = {
 };
 
 // The names in one pool; the routines, the table's only pointers, apart.
-constexpr std::size_t kPoolSize = [] {
-    packing::Pool pool;
-    for (const BodyDef& b : kBodies) pool.add(b.name);
-    return pool.bytes.size();
-}();
-struct Packed {
-    std::array<char, kPoolSize> pool;
-    std::array<packing::TextAt, std::size(kBodies)> names;
-};
-constexpr Packed kPacked = [] {
+struct Builder {
     packing::Pool pool;
     std::vector<packing::TextAt> names;
-    for (const BodyDef& b : kBodies) names.push_back(pool.add(b.name));
-    return Packed{packing::copied<char, kPoolSize>(pool.bytes),
-                  packing::copied<packing::TextAt, std::size(kBodies)>(names)};
-}();
+
+    constexpr auto lists() const { return std::tie(pool.bytes, names); }
+};
+constexpr Builder build() {
+    Builder b;
+    for (const BodyDef& d : kBodies) b.names.push_back(b.pool.add(d.name));
+    return b;
+}
+constexpr auto kPacked = packing::frozen<build>();
 constexpr auto kRun = [] {
     std::array<Body, std::size(kBodies)> run{};
     for (std::size_t i = 0; i < run.size(); ++i) run[i] = kBodies[i].run;
@@ -312,6 +308,6 @@ constexpr auto kRun = [] {
 
 }  // namespace
 
-BodyTable bodyTable() { return {kPacked.pool, kPacked.names, kRun}; }
+BodyTable bodyTable() { return packing::view<BodyTable>(kPacked, kRun); }
 
 }  // namespace zeb::methods

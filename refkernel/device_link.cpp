@@ -25,20 +25,6 @@ const T& computed(ReferenceKernel& kernel, std::int32_t kind, const std::string&
     return ownOrFail<T>(keep.get(), "computed item");
 }
 
-// The number a value holds when it is one (empty and texts are none).
-std::optional<double> numeric(const Var& v) {
-    switch (v.type()) {
-        case VT_I2:
-        case VT_I4:
-        case VT_UI1:
-        case VT_R4:
-        case VT_R8:
-            return v.number();
-        default:
-            return std::nullopt;
-    }
-}
-
 std::string refName(const Written<Ptr<IDDItemRef>>& ref) { return ref && *ref ? keyOf(ref->get()).name : ""; }
 
 device::Field fieldOf(IDDDataItem* item) {
@@ -46,7 +32,7 @@ device::Field fieldOf(IDDDataItem* item) {
     device::Field f;
     if (d.itemType().value_or(kDataItemVariable) == kDataItemConstant) {
         f.constant = true;
-        std::optional<double> n = d.constant() ? numeric(*d.constant()) : std::nullopt;
+        std::optional<double> n = d.constant() ? d.constant()->numberHeld() : std::nullopt;
         f.value = static_cast<std::int16_t>(n.value_or(0));
         return f;
     }
@@ -159,8 +145,8 @@ device::Description describeDevice(ReferenceKernel& kernel) {
         device::Limits l;
         if (code == kFloat) l.kind = device::ValueKind::Float;
         if (isTextType(code)) l.kind = device::ValueKind::Text;
-        if (const Var* min = type->min()) l.min = numeric(*min);
-        if (const Var* max = type->max()) l.max = numeric(*max);
+        if (const Var* min = type->min()) l.min = min->numberHeld();
+        if (const Var* max = type->max()) l.max = max->numberHeld();
         // The rows offered depend on the kernel's values; the device knows
         // every code up to the largest one.
         if (code == kEnumerated && type->maxEnumValue()) l.maxRow = *type->maxEnumValue();

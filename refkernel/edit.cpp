@@ -121,20 +121,8 @@ void showChanges(const std::vector<AttributeChange>& changes, Transcript* t) {
     if (changes.empty()) t->line("none", Shown::Both);
 }
 
-// The number a bound holds when it is one (empty, texts and objects are none).
-std::optional<double> boundOf(const Var* bound) {
-    if (!bound) return std::nullopt;
-    switch (bound->type()) {
-        case VT_I2:
-        case VT_I4:
-        case VT_UI1:
-        case VT_R4:
-        case VT_R8:
-            return bound->number();
-        default:
-            return std::nullopt;
-    }
-}
+// The number a bound holds when it is one.
+std::optional<double> boundOf(const Var* bound) { return bound ? bound->numberHeld() : std::nullopt; }
 
 // Checks a value against the variable's rows and range.
 void accept(const TypeSpec* type, const std::string& variable, const Var& value, const std::string& lang) {

@@ -85,6 +85,8 @@ struct Builder {
     packing::Pool pool;
     std::vector<PackedRelation> relations;
     std::vector<packing::TextAt> updates;
+
+    constexpr auto lists() const { return std::tie(pool.bytes, relations, updates); }
 };
 constexpr Builder build() {
     Builder b;
@@ -96,27 +98,10 @@ constexpr Builder build() {
     }
     return b;
 }
-struct Sizes {
-    std::size_t pool, relations, updates;
-};
-constexpr Sizes kSizes = [] {
-    const Builder b = build();
-    return Sizes{b.pool.bytes.size(), b.relations.size(), b.updates.size()};
-}();
-struct Packed {
-    std::array<char, kSizes.pool> pool;
-    std::array<PackedRelation, kSizes.relations> relations;
-    std::array<packing::TextAt, kSizes.updates> updates;
-};
-constexpr Packed kPacked = [] {
-    const Builder b = build();
-    return Packed{packing::copied<char, kSizes.pool>(b.pool.bytes),
-                  packing::copied<PackedRelation, kSizes.relations>(b.relations),
-                  packing::copied<packing::TextAt, kSizes.updates>(b.updates)};
-}();
+constexpr auto kPacked = packing::frozen<build>();
 
 }  // namespace
 
-RelationTable relationTable() { return {kPacked.pool, kPacked.relations, kPacked.updates}; }
+RelationTable relationTable() { return packing::view<RelationTable>(kPacked); }
 
 }  // namespace zeb::relations

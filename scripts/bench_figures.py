@@ -7,15 +7,20 @@ import subprocess
 import sys
 
 
+REAL_TIME = ("HartIp", "Echo")
+
+
 def medians(doc):
-    """name -> (cpu time in ns, counters), the median over repetitions."""
+    """name -> (time in ns, counters), the median over repetitions: cpu time,
+    or real time for figures that wait on another process or thread."""
     runs = {}
     for b in doc["benchmarks"]:
         if b.get("run_type") == "aggregate" or b.get("error_occurred"):
             continue
         name = b.get("run_name", b["name"])
         scale = {"ns": 1, "us": 1e3, "ms": 1e6, "s": 1e9}[b.get("time_unit", "ns")]
-        runs.setdefault(name, []).append((b["cpu_time"] * scale, b))
+        key = "real_time" if name.startswith(REAL_TIME) else "cpu_time"
+        runs.setdefault(name, []).append((b[key] * scale, b))
     out = {}
     for name, rs in runs.items():
         t = statistics.median(r[0] for r in rs)
@@ -156,6 +161,30 @@ def main():
         print(f"  library: text {s[0]} bytes, data {s[1]} bytes, bss {s[2]} bytes")
     print()
 
+    hartip = {}
+    if any(k.startswith("HartIp") for k in t):
+        print("HART-IP through ddhost serve on loopback against a bare echo of the same sizes (real time)")
+        for transport in ("tcp", "udp"):
+            worst = None
+            for command in ("cmd2", "cmd174"):
+                h = time(f"HartIp/{transport}/{command}/real_time")
+                e = time(f"Echo/{transport}/{command}/real_time")
+                r = ratio(h, e)
+                worst = r if worst is None or (r is not None and r > worst) else worst
+                print(f"  {transport} {command:7} hart-ip {fmt_time(h):>10}  echo {fmt_time(e):>10}  ratio {r}")
+            hartip[f"hartip_vs_echo_{transport}"] = worst
+        print("  (target <= 1.5, the larger of the two commands)")
+        for n in (1, 8, 64):
+            e = m.get(f"HartIpClients/{n}/real_time")
+            rate = e[1].get("items_per_second") if e else None
+            hartip[f"hartip_requests_per_s_{n}"] = round(rate) if rate else None
+            print(f"  command 2 from {n:2} clients at once: {round(rate) if rate else '-'} requests/s")
+        e = next((v for k, v in m.items() if k.startswith("HartIpIdleSession")), None)
+        per = round(e[1].get("bytes_per_session", 0)) if e else None
+        hartip["hartip_bytes_per_idle_session"] = per
+        print(f"  server memory per idle session: {per} bytes (resident size over 1000 sessions)")
+        print()
+
     figures = {
         "lookup_vs_linear_min": min(lookup_vs_linear) if lookup_vs_linear else None,
         "lookup_vs_compare_max": max(lookup_vs_compare) if lookup_vs_compare else None,
@@ -164,6 +193,7 @@ def main():
         "relocations": writes[0] if writes else None,
         "data_rel_ro_bytes": writes[1] if writes else None,
         "allocations_per_request_max": most,
+        **hartip,
     }
     print(json.dumps(figures))
 

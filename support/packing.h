@@ -11,6 +11,9 @@
 #include <cstdint>
 #include <span>
 #include <string_view>
+#include <tuple>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace zeb::packing {
@@ -86,6 +89,29 @@ constexpr std::array<T, N> copied(const std::vector<T>& v) {
     std::array<T, N> a{};
     for (std::size_t i = 0; i < N; ++i) a[i] = v[i];
     return a;
+}
+
+// The growing arrays that a builder's `lists()` names, in that order, as
+// arrays of their exact sizes: one tuple, which `view` hands out as spans.
+// `Build` is run twice, once to measure and once to fill.
+template <auto Build>
+constexpr auto frozen() {
+    constexpr auto kSizes = std::apply([](const auto&... l) { return std::array{l.size()...}; }, Build().lists());
+    const auto built = Build();
+    const auto lists = built.lists();
+    return [&]<std::size_t... I>(std::index_sequence<I...>) {
+        return std::tuple{
+            copied<typename std::remove_cvref_t<std::tuple_element_t<I, decltype(lists)>>::value_type, kSizes[I]>(
+                std::get<I>(lists))...};
+    }
+    (std::make_index_sequence<kSizes.size()>{});
+}
+
+// A frozen tuple as the view `Table` (an aggregate of spans in the same
+// order), with `more` after them.
+template <class Table, class Frozen, class... More>
+constexpr Table view(const Frozen& frozen, const More&... more) {
+    return std::apply([&](const auto&... a) { return Table{a..., more...}; }, frozen);
 }
 
 template <class T>

@@ -272,10 +272,12 @@ struct Builder {
         rows.push_back(p);
     }
 
-    BlockView view() const {
-        return {pool.bytes, rows,  enums, bits,    ints,  outputs, codes,
-                tables,     cases, rules, actions, texts, conds,   handlers};
+    // What the library keeps: every list but the functions (the only pointers).
+    constexpr auto lists() const {
+        return std::tie(pool.bytes, rows, enums, bits, ints, outputs, codes, tables, cases, rules, actions, texts);
     }
+    // The block as packed so far, read in place (a block packed at run time).
+    BlockView view() const { return zeb::packing::view<BlockView>(lists(), conds, handlers); }
 };
 
 constexpr Builder build(std::span<const VariableDef> rows) {
@@ -284,69 +286,28 @@ constexpr Builder build(std::span<const VariableDef> rows) {
     return b;
 }
 
-// How long each array of a packed block is.
-struct Sizes {
-    std::size_t pool, rows, enums, bits, ints, outputs, codes, tables, cases, rules, actions, texts, conds, handlers;
-};
-
-constexpr Sizes measure(std::span<const VariableDef> rows) {
-    const Builder b = build(rows);
-    return {b.pool.bytes.size(), b.rows.size(),  b.enums.size(),  b.bits.size(),    b.ints.size(),
-            b.outputs.size(),    b.codes.size(), b.tables.size(), b.cases.size(),   b.rules.size(),
-            b.actions.size(),    b.texts.size(), b.conds.size(),  b.handlers.size()};
-}
-
-template <Sizes S>
-struct Packed {
-    std::array<char, S.pool> pool;
-    std::array<PackedVariable, S.rows> rows;
-    std::array<PackedEnumRow, S.enums> enums;
-    std::array<PackedBitRow, S.bits> bits;
-    std::array<std::int32_t, S.ints> ints;
-    std::array<OutputClassDef, S.outputs> outputs;
-    std::array<PackedUnitCode, S.codes> codes;
-    std::array<PackedUnitTable, S.tables> tables;
-    std::array<PackedUnitCase, S.cases> cases;
-    std::array<PackedUnitRule, S.rules> rules;
-    std::array<PackedAction, S.actions> actions;
-    std::array<TextAt, S.texts> texts;
-};
-
-// The functions that a packed block names, each once: its only pointers.
-template <Sizes S>
-struct Functions {
-    std::array<Cond, S.conds> conds;
-    std::array<HandlingRule, S.handlers> handlers;
-};
-
-template <Sizes S>
-constexpr Packed<S> pack(std::span<const VariableDef> rows) {
-    const Builder b = build(rows);
-    return {copied<char, S.pool>(b.pool.bytes),         copied<PackedVariable, S.rows>(b.rows),
-            copied<PackedEnumRow, S.enums>(b.enums),    copied<PackedBitRow, S.bits>(b.bits),
-            copied<std::int32_t, S.ints>(b.ints),       copied<OutputClassDef, S.outputs>(b.outputs),
-            copied<PackedUnitCode, S.codes>(b.codes),   copied<PackedUnitTable, S.tables>(b.tables),
-            copied<PackedUnitCase, S.cases>(b.cases),   copied<PackedUnitRule, S.rules>(b.rules),
-            copied<PackedAction, S.actions>(b.actions), copied<TextAt, S.texts>(b.texts)};
-}
-
-// The same tables as build() makes them, in the same order, without the rest.
-template <Sizes S>
-constexpr Functions<S> functions(std::span<const VariableDef> rows) {
+// The functions that a packed block names, each once, in the order build()
+// finds them, without the rest.
+struct FunctionsBuilder {
     std::vector<Cond> conds;
     std::vector<HandlingRule> handlers;
+
+    constexpr auto lists() const { return std::tie(conds, handlers); }
+};
+constexpr FunctionsBuilder functions(std::span<const VariableDef> rows) {
+    FunctionsBuilder b;
     for (const VariableDef& d : rows) {
-        indexOf(conds, d.writable);
-        indexOf(handlers, d.handling_rule);
-        for (const EnumRow& r : d.type.rows) indexOf(conds, r.when);
+        indexOf(b.conds, d.writable);
+        indexOf(b.handlers, d.handling_rule);
+        for (const EnumRow& r : d.type.rows) indexOf(b.conds, r.when);
     }
-    return {copied<Cond, S.conds>(conds), copied<HandlingRule, S.handlers>(handlers)};
+    return b;
 }
 
-template <Sizes S>
-BlockView view(const Packed<S>& p, const Functions<S>& f) {
-    return {p.pool,   p.rows,  p.enums, p.bits,    p.ints,  p.outputs, p.codes,
-            p.tables, p.cases, p.rules, p.actions, p.texts, f.conds,   f.handlers};
+template <class Packed, class Functions>
+BlockView view(const Packed& packed, const Functions& functions) {
+    const auto& [conds, handlers] = functions;
+    return zeb::packing::view<BlockView>(packed, conds, handlers);
 }
 
 }  // namespace packing
@@ -356,10 +317,11 @@ BlockView view(const Packed<S>& p, const Functions<S>& f) {
 // Packs the rows of one block at compile time and defines `function`, which
 // gives the packed block. The readable rows are read by the constant
 // evaluation only: they do not reach the library.
-#define ZEB_VARIABLE_BLOCK(function, rows)                                                   \
-    namespace {                                                                              \
-    constexpr ::zeb::vars::packing::Sizes rows##Sizes = ::zeb::vars::packing::measure(rows); \
-    constexpr auto rows##Packed = ::zeb::vars::packing::pack<rows##Sizes>(rows);             \
-    constexpr auto rows##Functions = ::zeb::vars::packing::functions<rows##Sizes>(rows);     \
-    }                                                                                        \
+#define ZEB_VARIABLE_BLOCK(function, rows)                                                  \
+    namespace {                                                                             \
+    constexpr auto rows##Build() { return ::zeb::vars::packing::build(rows); }              \
+    constexpr auto rows##FunctionsBuild() { return ::zeb::vars::packing::functions(rows); } \
+    constexpr auto rows##Packed = ::zeb::packing::frozen<rows##Build>();                    \
+    constexpr auto rows##Functions = ::zeb::packing::frozen<rows##FunctionsBuild>();        \
+    }                                                                                       \
     ::zeb::vars::BlockView function() { return ::zeb::vars::packing::view(rows##Packed, rows##Functions); }

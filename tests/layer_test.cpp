@@ -77,7 +77,9 @@ TEST(KernelLayer, ARefusedSecondInitLeavesTheKernelWhole) {
             ASSERT_EQ(before, 491u);
             HRESULT hr = (target->*member)(k.host(), &k.commandList(), &k.relationList());
             RtClearErrorInfo();
-            if (std::string_view(name) != "InitEditDisplays") EXPECT_NE(hr, S_OK);
+            if (std::string_view(name) != "InitEditDisplays") {
+                EXPECT_NE(hr, S_OK);
+            }
             EXPECT_EQ(k.items().items().size(), before);
             for (auto& [key, item] : k.items().items()) {
                 EXPECT_NE(ref::baseOf(item.get()), nullptr) << key.name << ": not the kernel's own object";

@@ -318,7 +318,8 @@ TEST_F(Ddhost, ValuesByName) {
         SCOPED_TRACE(name);
         Result edit = run({"edit", "CURROUTPASSIGN", name});
         EXPECT_EQ(edit.exit, 0) << edit.err;
-        EXPECT_NE(edit.out.find("value CURROUTPASSIGN: 2 -> 5\n"), std::string::npos) << edit.out.substr(0, 2000);
+        EXPECT_NE(edit.out.find("  value: 2 \"MASS FLOW\" -> 5 \"VOLUME FLOW\"\n"), std::string::npos)
+            << edit.out.substr(0, 2000);
     }
     Result unknown = run({"edit", "CURROUTPASSIGN", "FLOW"});
     EXPECT_EQ(unknown.exit, 1);

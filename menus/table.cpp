@@ -317,7 +317,8 @@ constexpr Builder build() {
 }
 
 constexpr auto kPacked = packing::frozen<build>();
-constexpr auto kConds = packing::copied<vars::Cond, build().conds.size()>(build().conds);
+constexpr std::size_t kCondCount = [] { return build().conds.size(); }();
+constexpr auto kConds = packing::copied<vars::Cond, kCondCount>(build().conds);
 
 }  // namespace
 

@@ -37,6 +37,9 @@
 //   Startup/Part/Check    the check of its structure before it is loaded
 //   Startup/Part/Classes  the two class objects and instances, the library
 //                         loaded already
+//   Startup/Part/Init     every Init… member on a fresh kernel, the library
+//                         loaded and used already (Startup/Component without
+//                         the load, and without the library's first run)
 #include <benchmark/benchmark.h>
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -320,6 +323,28 @@ void classesPart(benchmark::State& state) {
     countFaults(state, faults);
 }
 
+void initPart(benchmark::State& state) {
+    const std::string library = ddhost::defaultComponentPath().string();
+    // Held for the whole run: the library stays loaded.
+    Ptr<IKernelInformation> kept = instance<IKernelInformation>(library, CLSID_KernelInformation);
+    long faults = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto kernel = std::make_unique<ref::ReferenceKernel>();
+        Ptr<IDDDataModel> model = instance<IDDDataModel>(library, CLSID_DDDataModel);
+        const long before = minorFaults();
+        state.ResumeTiming();
+        kernel->attach(model.get());
+        kernel->registerAll();
+        state.PauseTiming();
+        faults += minorFaults() - before;
+        model.reset();
+        kernel.reset();
+        state.ResumeTiming();
+    }
+    countFaults(state, faults);
+}
+
 BENCHMARK(componentStartup)->Name("Startup/Component")->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(loadOnly, registered, Found::Registered)->Name("Startup/Load")->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(loadOnly, digested, Found::Digested)->Name("Startup/Load/Digested")->Unit(benchmark::kMicrosecond);
@@ -327,6 +352,7 @@ BENCHMARK_CAPTURE(loadOnly, by_path, Found::ByPath)->Name("Startup/Load/ByPath")
 BENCHMARK(digestPart)->Name("Startup/Part/Digest")->Unit(benchmark::kMicrosecond);
 BENCHMARK(checkPart)->Name("Startup/Part/Check")->Unit(benchmark::kMicrosecond);
 BENCHMARK(classesPart)->Name("Startup/Part/Classes")->Unit(benchmark::kMicrosecond);
+BENCHMARK(initPart)->Name("Startup/Part/Init")->Unit(benchmark::kMicrosecond);
 BENCHMARK(floorStartup)->Name("Startup/Floor")->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(dlopenOnly, component, nullptr)->Name("Startup/Dlopen/Component")->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(dlopenOnly, empty, "libzeb_bench_empty.so")

@@ -144,7 +144,8 @@ def main():
     print("  its parts alone:")
     for name, what in (("Startup/Part/Digest", "the SHA-256 of the whole file"),
                        ("Startup/Part/Check", "the check of its structure"),
-                       ("Startup/Part/Classes", "the two classes, the library loaded")):
+                       ("Startup/Part/Classes", "the two classes, the library loaded"),
+                       ("Startup/Part/Init", "every Init..., the library loaded and used before")):
         print(f"    {what:52} {fmt_time(time(name)):>10}  ratio {ratio(time(name), floor)}")
     print("  dlopen alone, against the floor:")
     for lib, what in (("Component", "the component"), ("Empty", "an empty library linked the same way"),

@@ -1,10 +1,17 @@
 // Start-up against its floor.
 //
-//   Startup/Component  loading the library through the runtime, creating its
-//                      two classes and running every Init… member on a fresh
+//   Startup/Component  loading the library through the runtime as a host
+//                      does (its classes by identifier, through a registry
+//                      where the library is registered), creating its two
+//                      classes and running every Init… member on a fresh
 //                      kernel; the library is unloaded between iterations
 //   Startup/Load       only loading the library and creating its two classes
 //                      (the part of Startup/Component before any Init…)
+//   Startup/Load/Digested  the same with a registry entry that records the
+//                      digest without the file's identity (as entries of
+//                      older registrations): the file is read and digested
+//   Startup/Load/ByPath    the same by the library's path, without the
+//                      registry (ddhost --component): digested too
 //   Startup/Floor      the same 491 registrations made directly on a fresh
 //                      kernel: the same kernel objects created and handed
 //                      over with the same calls, without the component
@@ -24,13 +31,27 @@
 // (bench/libs/library.cpp). Counter of every start-up figure: the minor page
 // faults per iteration in its timing (pages mapped in, or copied on their
 // first write, such as the pages that the loader writes relocations into).
+//
+// The parts of loading through the runtime, each alone:
+//   Startup/Part/Digest   the SHA-256 of the whole library file
+//   Startup/Part/Check    the check of its structure before it is loaded
+//   Startup/Part/Classes  the two class objects and instances, the library
+//                         loaded already
+//   Startup/Part/Init     every Init… member on a fresh kernel, the library
+//                         loaded and used already (Startup/Component without
+//                         the load, and without the library's first run)
 #include <benchmark/benchmark.h>
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <span>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
@@ -39,6 +60,12 @@
 #include "refkernel/kernel.h"
 #include "runtime/registry.h"
 #include "shell/names.h"
+
+// The runtime keeps its file checks to itself (its library exports the
+// contract only): the benchmark compiles its own copy of the two to time
+// them alone.
+#include "runtime/digest.cpp"
+#include "runtime/library_check.cpp"
 
 using namespace zeb;
 
@@ -64,16 +91,67 @@ Ptr<I> instance(const std::string& library, const Guid& clsid) {
     return out;
 }
 
+template <class I>
+Ptr<I> registeredInstance(const Guid& clsid) {
+    Ptr<IClassFactory> factory;
+    ck(RtGetClassObject(clsid, IID_IClassFactory, reinterpret_cast<void**>(factory.put())));
+    Ptr<I> out;
+    ck(factory->CreateInstance(nullptr, iidOf<I>(), reinterpret_cast<void**>(out.put())));
+    return out;
+}
+
+// A registry of its own in a temporary folder, in use while it lives, with
+// the component registered in it.
+class Registered {
+public:
+    explicit Registered(bool withIdentity) {
+        char folder[] = "/tmp/zeb-bench-XXXXXX";
+        if (!::mkdtemp(folder)) throw std::runtime_error("cannot make a temporary folder");
+        folder_ = folder;
+        ck(RtRegSetLocation(str((folder_ / "registry.json").string())));
+        HRESULT result = E_FAIL;
+        Text written;
+        ck(RtRegisterLibrary(str(ddhost::defaultComponentPath().string()), &result, written.put()));
+        ck(result);
+        if (!withIdentity)
+            for (const Guid& clsid : {CLSID_KernelInformation, CLSID_DDDataModel}) dropIdentity(clsid);
+        RtFreeUnusedLibraries();
+    }
+    Registered(const Registered&) = delete;
+    Registered& operator=(const Registered&) = delete;
+    ~Registered() {
+        RtRegSetLocation(str(""));
+        std::error_code ec;
+        std::filesystem::remove_all(folder_, ec);
+    }
+
+private:
+    // The class's server entry rewritten with the path and digest only.
+    static void dropIdentity(const Guid& clsid) {
+        Text id, path, digest;
+        ck(RtGuidToString(clsid, id.put()));
+        const std::string key = "CLSID\\" + id.str() + "\\InprocServer32";
+        ck(RtRegGetValue(str(key), str(""), path.put()));
+        ck(RtRegGetValue(str(key), str("Sha256"), digest.put()));
+        const std::string p = path.str(), d = digest.str();
+        const RtRegOp ops[] = {{RT_REG_DELETE_TREE, str(key), str(""), str("")},
+                               {RT_REG_SET_VALUE, str(key), str(""), str(p)},
+                               {RT_REG_SET_VALUE, str(key), str("Sha256"), str(d)}};
+        ck(RtRegApply(ops, 3));
+    }
+    std::filesystem::path folder_;
+};
+
 void componentStartup(benchmark::State& state) {
-    const std::string library = ddhost::defaultComponentPath().string();
+    Registered registry(true);
     long faults = 0;
     for (auto _ : state) {
         state.PauseTiming();
         auto kernel = std::make_unique<ref::ReferenceKernel>();
         const long before = minorFaults();
         state.ResumeTiming();
-        Ptr<IKernelInformation> info = instance<IKernelInformation>(library, CLSID_KernelInformation);
-        Ptr<IDDDataModel> model = instance<IDDDataModel>(library, CLSID_DDDataModel);
+        Ptr<IKernelInformation> info = registeredInstance<IKernelInformation>(CLSID_KernelInformation);
+        Ptr<IDDDataModel> model = registeredInstance<IDDDataModel>(CLSID_DDDataModel);
         kernel->attach(model.get());
         kernel->registerAll();
         state.PauseTiming();
@@ -87,13 +165,26 @@ void componentStartup(benchmark::State& state) {
     countFaults(state, faults);
 }
 
-void loadOnly(benchmark::State& state) {
+// How a load finds the library: through a registry entry with the file's
+// identity, one without it, or by its path.
+enum class Found { Registered, Digested, ByPath };
+
+void loadOnly(benchmark::State& state, Found found) {
     const std::string library = ddhost::defaultComponentPath().string();
+    std::optional<Registered> registry;
+    if (found != Found::ByPath) registry.emplace(found == Found::Registered);
     long faults = 0;
     for (auto _ : state) {
         const long before = minorFaults();
-        Ptr<IKernelInformation> info = instance<IKernelInformation>(library, CLSID_KernelInformation);
-        Ptr<IDDDataModel> model = instance<IDDDataModel>(library, CLSID_DDDataModel);
+        Ptr<IKernelInformation> info;
+        Ptr<IDDDataModel> model;
+        if (found == Found::ByPath) {
+            info = instance<IKernelInformation>(library, CLSID_KernelInformation);
+            model = instance<IDDDataModel>(library, CLSID_DDDataModel);
+        } else {
+            info = registeredInstance<IKernelInformation>(CLSID_KernelInformation);
+            model = registeredInstance<IDDDataModel>(CLSID_DDDataModel);
+        }
         state.PauseTiming();
         faults += minorFaults() - before;
         info.reset();
@@ -181,8 +272,87 @@ void dlopenOnly(benchmark::State& state, const char* file) {
     countFaults(state, faults);
 }
 
+// The component's file, open for reading.
+class OpenFile {
+public:
+    OpenFile() : fd_(::open(ddhost::defaultComponentPath().c_str(), O_RDONLY | O_CLOEXEC)) {}
+    OpenFile(const OpenFile&) = delete;
+    OpenFile& operator=(const OpenFile&) = delete;
+    ~OpenFile() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    int fd() const { return fd_; }
+
+private:
+    int fd_;
+};
+
+void digestPart(benchmark::State& state) {
+    OpenFile file;
+    for (auto _ : state) {
+        auto digest = rt::fileDigest(file.fd());
+        if (!digest) state.SkipWithError("the library cannot be read");
+        benchmark::DoNotOptimize(digest);
+    }
+}
+
+void checkPart(benchmark::State& state) {
+    OpenFile file;
+    for (auto _ : state) {
+        auto problem = rt::sharedLibraryProblem(file.fd());
+        if (!problem.empty()) state.SkipWithError(problem.c_str());
+        benchmark::DoNotOptimize(problem);
+    }
+}
+
+void classesPart(benchmark::State& state) {
+    const std::string library = ddhost::defaultComponentPath().string();
+    // Held for the whole run: the library stays loaded.
+    Ptr<IKernelInformation> kept = instance<IKernelInformation>(library, CLSID_KernelInformation);
+    long faults = 0;
+    for (auto _ : state) {
+        const long before = minorFaults();
+        Ptr<IKernelInformation> info = instance<IKernelInformation>(library, CLSID_KernelInformation);
+        Ptr<IDDDataModel> model = instance<IDDDataModel>(library, CLSID_DDDataModel);
+        state.PauseTiming();
+        faults += minorFaults() - before;
+        info.reset();
+        model.reset();
+        state.ResumeTiming();
+    }
+    countFaults(state, faults);
+}
+
+void initPart(benchmark::State& state) {
+    const std::string library = ddhost::defaultComponentPath().string();
+    // Held for the whole run: the library stays loaded.
+    Ptr<IKernelInformation> kept = instance<IKernelInformation>(library, CLSID_KernelInformation);
+    long faults = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto kernel = std::make_unique<ref::ReferenceKernel>();
+        Ptr<IDDDataModel> model = instance<IDDDataModel>(library, CLSID_DDDataModel);
+        const long before = minorFaults();
+        state.ResumeTiming();
+        kernel->attach(model.get());
+        kernel->registerAll();
+        state.PauseTiming();
+        faults += minorFaults() - before;
+        model.reset();
+        kernel.reset();
+        state.ResumeTiming();
+    }
+    countFaults(state, faults);
+}
+
 BENCHMARK(componentStartup)->Name("Startup/Component")->Unit(benchmark::kMicrosecond);
-BENCHMARK(loadOnly)->Name("Startup/Load")->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(loadOnly, registered, Found::Registered)->Name("Startup/Load")->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(loadOnly, digested, Found::Digested)->Name("Startup/Load/Digested")->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(loadOnly, by_path, Found::ByPath)->Name("Startup/Load/ByPath")->Unit(benchmark::kMicrosecond);
+BENCHMARK(digestPart)->Name("Startup/Part/Digest")->Unit(benchmark::kMicrosecond);
+BENCHMARK(checkPart)->Name("Startup/Part/Check")->Unit(benchmark::kMicrosecond);
+BENCHMARK(classesPart)->Name("Startup/Part/Classes")->Unit(benchmark::kMicrosecond);
+BENCHMARK(initPart)->Name("Startup/Part/Init")->Unit(benchmark::kMicrosecond);
 BENCHMARK(floorStartup)->Name("Startup/Floor")->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(dlopenOnly, component, nullptr)->Name("Startup/Dlopen/Component")->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(dlopenOnly, empty, "libzeb_bench_empty.so")

@@ -459,14 +459,29 @@ using res::parseGuid;
 
 struct Library {
     void* handle;
-    std::uint32_t busy;  // calls in progress; a busy library is not unloaded
-    std::uint64_t uses;  // acquisitions so far
-    std::string digest;  // of the file it was loaded from
+    std::uint32_t busy;         // calls in progress; a busy library is not unloaded
+    std::uint64_t uses;         // acquisitions so far
+    std::string digest;         // of the file it was loaded from
+    rt::FileIdentity identity;  // of that file when it was opened
+    bool settled;               // whether the identity vouches for the digest (rt::settledBy)
 };
 
-// The value that registration records beside a class's server library: the
-// SHA-256 of the file as it was registered.
+// The values that registration records beside a class's server library: the
+// SHA-256 of the file as it was registered, and the file's identity when that
+// digest was taken (rt::identityText), where its last change had settled. A
+// load that finds the file with that identity has the contents that were
+// digested and does not read them again; any other file is digested and
+// compared. An entry without the identity (written before it was recorded,
+// or of a file registered right after it changed) is always digested.
 constexpr const char* kDigestValue = "Sha256";
+constexpr const char* kIdentityValue = "Sha256FileIdentity";
+
+// What the registry recorded of a class's library; an empty digest checks
+// nothing.
+struct Expected {
+    std::string digest;
+    std::optional<rt::FileIdentity> identity;
+};
 
 // The entry point, if the library itself (not one it depends on) exports it.
 void* ownSymbol(void* handle, const char* name) {
@@ -500,6 +515,15 @@ public:
     const std::string& shown() const { return shown_; }
     const std::string& key() const { return it_->first; }
     const std::string& digest() const { return it_->second.digest; }
+    const rt::FileIdentity& identity() const { return it_->second.identity; }
+    bool settled() const {
+        std::lock_guard lock(gLibrariesLock);
+        return it_->second.settled;
+    }
+    void markSettled() const {
+        std::lock_guard lock(gLibrariesLock);
+        it_->second.settled = true;
+    }
 
     void* entry(const std::string& name) const { return ownSymbol(it_->second.handle, name.c_str()); }
 
@@ -509,9 +533,9 @@ private:
 };
 
 // The library at path, loaded once per process and held for a call. With
-// `expected` (the digest registration recorded), a file whose contents are
-// not the registered ones is refused.
-std::unique_ptr<Held> acquire(std::string_view path, const std::string& expected = {}) {
+// `expected` (what registration recorded), a file whose contents are not the
+// registered ones is refused.
+std::unique_ptr<Held> acquire(std::string_view path, const Expected& expected = {}) {
     if (path.empty()) fail(E_INVALIDARG, "the library path is empty");
     if (path.find('\0') != std::string_view::npos) fail(E_INVALIDARG, "the library path contains a zero byte");
     const std::string shown(path);
@@ -526,7 +550,7 @@ std::unique_ptr<Held> acquire(std::string_view path, const std::string& expected
              "refusing server library " + shown + ": it changed since it was registered; register it again");
     };
     auto hold = [&](std::map<std::string, Library>::iterator it) {
-        if (!expected.empty() && it->second.digest != expected) changed();
+        if (!expected.digest.empty() && it->second.digest != expected.digest) changed();
         ++it->second.busy;
         ++it->second.uses;
         return std::make_unique<Held>(it, shown);
@@ -540,16 +564,20 @@ std::unique_ptr<Held> acquire(std::string_view path, const std::string& expected
     // every folder above it and the file may be changed by no one but this
     // user or root (so no one else can put another file in its place before
     // it is loaded), its contents are whole (a damaged file would fault
-    // inside the system loader) and, when registered, as registered.
+    // inside the system loader) and, when registered, as registered: the
+    // file registration digested (its recorded identity) or one with the
+    // same digest.
     rt::OpenedLibrary file;
     bool denied = false;
-    if (auto problem = rt::openLibrary(key, file, denied); !problem.empty()) {
+    const auto known = expected.digest.empty() ? std::nullopt : expected.identity;
+    if (auto problem = rt::openLibrary(key, file, denied, known); !problem.empty()) {
         if (denied)
             fail(ZEB_E_ACCESSDENIED, "refusing server library " + shown + ": " + problem +
                                          " (make it writable by its owner only, e.g. chmod go-w)");
         fail(ZEB_E_DLLNOTFOUND, "cannot load server library " + shown + ": " + problem);
     }
-    if (!expected.empty() && file.digest != expected) changed();
+    if (!file.hashed) file.digest = expected.digest;  // the identity registration recorded with it
+    if (!expected.digest.empty() && file.digest != expected.digest) changed();
     // Loading runs the library's initialisers: not under the table's lock.
     ::dlerror();
     void* handle = ::dlopen(key.c_str(), RTLD_NOW | RTLD_LOCAL);
@@ -557,17 +585,25 @@ std::unique_ptr<Held> acquire(std::string_view path, const std::string& expected
         const char* why = ::dlerror();
         fail(ZEB_E_DLLNOTFOUND, "cannot load server library " + shown + ": " + (why ? why : "unknown error"));
     }
-    // What the loader mapped is the file that was checked.
-    struct stat now {};
-    if (::stat(key.c_str(), &now) != 0 || now.st_dev != file.dev || now.st_ino != file.ino) {
+    // What the loader mapped is the file that was checked, as it was checked
+    // (a write since changes its times).
+    struct stat now {
+    }, opened{};
+    if (::stat(key.c_str(), &now) != 0 || now.st_dev != file.identity.dev || now.st_ino != file.identity.ino) {
         ::dlclose(handle);
         fail(ZEB_E_ACCESSDENIED, "refusing server library " + shown + ": it was replaced while it was loaded");
     }
+    if (::fstat(file.fd, &opened) != 0 || rt::identityOf(opened) != file.identity) {
+        ::dlclose(handle);
+        fail(ZEB_E_ACCESSDENIED, "refusing server library " + shown + ": it changed while it was loaded");
+    }
+    // An identity found as recorded was settled when it was recorded.
+    const bool settled = !file.hashed || rt::settledBy(file.identity, file.hashedFrom);
     std::unique_ptr<Held> held;
     bool raced = false;
     {
         std::lock_guard lock(gLibrariesLock);
-        auto [it, inserted] = libraries().try_emplace(key, Library{handle, 0, 0, file.digest});
+        auto [it, inserted] = libraries().try_emplace(key, Library{handle, 0, 0, file.digest, file.identity, settled});
         raced = !inserted;
         held = hold(it);
     }
@@ -575,9 +611,24 @@ std::unique_ptr<Held> acquire(std::string_view path, const std::string& expected
     return held;
 }
 
+// Records the digest of a library and its identity (empty: none) in the
+// values of a class's server key, dropping an identity left by an earlier
+// registration. Whether anything changed.
+bool recordIn(Json& values, const std::string& digest, const std::string& identity) {
+    Json wanted = values;
+    wanted[kDigestValue] = digest;
+    if (identity.empty())
+        wanted.erase(kIdentityValue);
+    else
+        wanted[kIdentityValue] = identity;
+    if (wanted == values) return false;
+    values = std::move(wanted);
+    return true;
+}
+
 // Beside each class registered to the library at `key` (a canonical path),
-// the digest of the file it was registered from.
-void recordDigest(const std::string& key, const std::string& digest) {
+// the digest of the file it was registered from and its identity.
+void recordDigest(const std::string& key, const std::string& digest, const std::string& identity) {
     const Place p = place();
     Fd lock = lockExclusive(p);
     Json doc = load(p);
@@ -589,9 +640,7 @@ void recordDigest(const std::string& key, const std::string& digest) {
         std::error_code ec;
         const fs::path named = fs::canonical(server->get<std::string>(), ec);
         if (ec || named.string() != key) continue;
-        if (values.value(kDigestValue, "") == digest) continue;
-        values[kDigestValue] = digest;
-        changed = true;
+        changed = recordIn(values, digest, identity) || changed;
     }
     if (!changed) return;
     removeStaleTemporaries(p);
@@ -605,6 +654,7 @@ void recordDigest(const std::string& key, const std::string& digest) {
 // registration wrote, whatever other processes write after it.
 struct Registering {
     std::string key, digest;  // the library's canonical path and its digest
+    std::string identity;     // the file's identity for that digest (rt::identityText), or empty
     std::string writtenAs;    // the first path a stored batch registered it under
 };
 thread_local Registering* tRegistering = nullptr;
@@ -634,7 +684,7 @@ void ensureErrorInfo(HRESULT hr, const std::string& text) {
 }
 
 HRESULT classObjectFrom(std::string_view path, const Guid& clsid, const Guid& iid, void** out,
-                        const std::string& expected = {}) {
+                        const Expected& expected = {}) {
     auto lib = acquire(path, expected);
     auto get = entryOrFail<GetClassObjectFn>(*lib, "DllGetClassObject");
     RtClearErrorInfo();
@@ -712,7 +762,7 @@ HRESULT RtRegApply(const RtRegOp* ops, std::uint32_t count) {
                 std::error_code ec;
                 const fs::path named = fs::canonical(o.value, ec);
                 if (ec || named.string() != tRegistering->key) continue;
-                setValue(after, o.key, kDigestValue, tRegistering->digest);
+                recordIn(keysOf(after)[o.key], tRegistering->digest, tRegistering->identity);
                 if (writtenAs.empty()) writtenAs = o.value;
             }
         if (after != before) {
@@ -831,8 +881,9 @@ HRESULT RtGetClassObject(const Guid& clsid, const Guid& iid, void** out) {
         if (!out) fail(E_POINTER, "RtGetClassObject: no place for the result");
         *out = nullptr;
         const std::string key = "CLSID\\" + guidText(clsid) + "\\InprocServer32";
-        Place p;
-        auto path = readValue(key, "", &p);
+        const Place p = place();
+        const Json doc = readRegistry(p);
+        auto path = valueOf(doc, key, "");
         if (!path || path->empty())
             fail(REGDB_E_CLASSNOTREG, "class " + guidText(clsid) + " is not registered: " + p.shown.string() +
                                           " names no server library under " + key);
@@ -848,8 +899,9 @@ HRESULT RtGetClassObject(const Guid& clsid, const Guid& iid, void** out) {
         }
         // An entry written before registration recorded digests has none:
         // it is loaded with every other check.
-        const auto digest = readValue(key, kDigestValue);
-        return classObjectFrom(*path, clsid, iid, out, digest.value_or(""));
+        Expected expected{valueOf(doc, key, kDigestValue).value_or(""), std::nullopt};
+        if (auto identity = valueOf(doc, key, kIdentityValue)) expected.identity = rt::parseIdentity(*identity);
+        return classObjectFrom(*path, clsid, iid, out, expected);
     });
 }
 
@@ -874,7 +926,14 @@ HRESULT callEntry(const char* member, Str libraryPath, const std::string& name, 
     auto lib = acquire(textOf(libraryPath, "the library path"));
     auto entry = entryOrFail<EntryFn>(*lib, name);
     const bool registering = name == "DllRegisterServer";
-    Registering reg{lib->key(), lib->digest(), {}};
+    Registering reg{lib->key(), lib->digest(), {}, {}};
+    if (registering) {
+        // The identity is recorded only where it stands for the digest: a
+        // library digested right after it was changed (just built or
+        // copied) is digested again once that change has settled.
+        if (!lib->settled() && rt::settle(lib->key(), lib->identity(), lib->digest())) lib->markSettled();
+        if (lib->settled()) reg.identity = rt::identityText(lib->identity());
+    }
     struct Scope {
         Registering* outer;
         ~Scope() { tRegistering = outer; }
@@ -884,7 +943,8 @@ HRESULT callEntry(const char* member, Str libraryPath, const std::string& name, 
     *result = entry();
     tRegistering = scope.outer;
     // A registration written past RtRegApply gets its digest afterwards.
-    if (registering && succeeded(*result) && reg.writtenAs.empty()) recordDigest(lib->key(), lib->digest());
+    if (registering && succeeded(*result) && reg.writtenAs.empty())
+        recordDigest(lib->key(), lib->digest(), reg.identity);
     if (writtenAs) *writtenAs = reg.writtenAs;
     return S_OK;
 }

@@ -137,6 +137,16 @@ def main():
               " (target under 8192)")
     print(f"  of which loading the library and creating its classes: {fmt_time(time('Startup/Load'))}"
           f" ({faults('Startup/Load')}), ratio {ratio(time('Startup/Load'), floor)}")
+    print("  the same when the file is read and digested:")
+    for name, what in (("Startup/Load/Digested", "a registry entry without the file's identity"),
+                       ("Startup/Load/ByPath", "by the library's path")):
+        print(f"    {what:52} {fmt_time(time(name)):>10}  ratio {ratio(time(name), floor)}")
+    print("  its parts alone:")
+    for name, what in (("Startup/Part/Digest", "the SHA-256 of the whole file"),
+                       ("Startup/Part/Check", "the check of its structure"),
+                       ("Startup/Part/Classes", "the two classes, the library loaded"),
+                       ("Startup/Part/Init", "every Init..., the library loaded and used before")):
+        print(f"    {what:52} {fmt_time(time(name)):>10}  ratio {ratio(time(name), floor)}")
     print("  dlopen alone, against the floor:")
     for lib, what in (("Component", "the component"), ("Empty", "an empty library linked the same way"),
                       ("PointerTables", "the same with 6914 table entries holding a pointer"),

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -160,6 +161,95 @@ TEST_F(DdhostRegistry, ALibraryChangedSinceRegistrationIsRefused) {
     for (auto& [key, values] : doc.items()) values.erase("Sha256");
     std::ofstream(registry(), std::ios::binary | std::ios::trunc) << doc.dump(2);
     EXPECT_EQ(run({"list", "--kind", "method"}).exit, 0) << "an older entry has no digest";
+}
+
+// Registration records beside the digest the file's identity (device, inode,
+// size, times) as it was when it was digested; a load that finds the file so
+// does not read it again (seen here by a wrong digest beside a true identity,
+// which loads), any other is digested and compared. A library changed in
+// place with its size and modification time put back is still refused: its
+// change time moved, which its owner cannot set.
+TEST_F(DdhostRegistry, ALoadBelievesTheRecordedIdentityOnly) {
+    const std::string whole = slurp(ZEB_COMPONENT_PATH);
+    const fs::path library = file("libcopy.so", whole);
+    ASSERT_EQ(run({"register", library.string()}).exit, 0);  // right after the copy: settled first
+
+    struct stat st {};
+    ASSERT_EQ(::stat(library.c_str(), &st), 0);
+    const std::string prefix = "dev=" + std::to_string(st.st_dev) + " ino=" + std::to_string(st.st_ino) +
+                               " size=" + std::to_string(st.st_size) + " mtime=";
+    const auto registered = nlohmann::json::parse(slurp(registry()));
+    // The entries of the classes, with their values as registration wrote them.
+    auto rewrite = [&](const std::function<void(nlohmann::json&)>& change) {
+        auto doc = registered;
+        int servers = 0;
+        for (auto& [key, values] : doc.items()) {
+            if (!key.ends_with("\\InprocServer32")) continue;
+            EXPECT_TRUE(values.value("Sha256FileIdentity", "").starts_with(prefix)) << values.dump();
+            change(values);
+            ++servers;
+        }
+        EXPECT_EQ(servers, 2);
+        std::ofstream(registry(), std::ios::binary | std::ios::trunc) << doc.dump(2);
+    };
+    const std::string wrong(64, '0');
+    struct Case {
+        const char* what;
+        std::function<void(nlohmann::json&)> change;
+        bool loads;
+    };
+    const Case cases[] = {
+        {"as registered", [](nlohmann::json&) {}, true},
+        {"a wrong digest beside the true identity: not read", [&](nlohmann::json& v) { v["Sha256"] = wrong; }, true},
+        {"no identity: digested", [](nlohmann::json& v) { v.erase("Sha256FileIdentity"); }, true},
+        {"no identity and a wrong digest",
+         [&](nlohmann::json& v) {
+             v.erase("Sha256FileIdentity");
+             v["Sha256"] = wrong;
+         },
+         false},
+        {"a malformed identity and a wrong digest",
+         [&](nlohmann::json& v) {
+             v["Sha256FileIdentity"] = "dev=1 ino=x";
+             v["Sha256"] = wrong;
+         },
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        rewrite(c.change);
+        Result r = run({"list", "--kind", "method"});
+        EXPECT_EQ(r.exit, c.loads ? 0 : 3) << r.err;
+        if (!c.loads) {
+            EXPECT_NE(r.err.find("it changed since it was registered; register it again"), std::string::npos) << r.err;
+        }
+    }
+    rewrite([](nlohmann::json&) {});
+
+    // One byte of the library's comment changed in place: the same file and
+    // size, its modification time set back as it was.
+    std::string changed = whole;
+    const std::size_t at = changed.find("GCC: (");
+    ASSERT_NE(at, std::string::npos);
+    changed[at] = 'g';
+    {
+        const int fd = ::open(library.c_str(), O_WRONLY);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::pwrite(fd, changed.data() + at, 1, static_cast<off_t>(at)), 1);
+        const timespec times[2] = {st.st_atim, st.st_mtim};
+        ASSERT_EQ(::futimens(fd, times), 0);
+        ::close(fd);
+    }
+    struct stat now {};
+    ASSERT_EQ(::stat(library.c_str(), &now), 0);
+    ASSERT_EQ(now.st_ino, st.st_ino);
+    ASSERT_EQ(now.st_size, st.st_size);
+    ASSERT_EQ(now.st_mtim.tv_nsec, st.st_mtim.tv_nsec);
+    Result refused = run({"list", "--kind", "method"});
+    EXPECT_EQ(refused.exit, 3);
+    EXPECT_NE(refused.err.find(library.string() + ": it changed since it was registered; register it again"),
+              std::string::npos)
+        << refused.err;
 }
 
 // A folder above the library that others can write lets them put another

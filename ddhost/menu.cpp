@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "ddhost/host.h"
+#include "ddhost/words.h"
 #include "refkernel/language.h"
 #include "refkernel/methods.h"
 #include "refkernel/object_json.h"
@@ -167,11 +168,11 @@ private:
     // descriptions of the bits that are set, a number in the variable's
     // display format, a text in quotes.
     std::string shownValue(const Var& v, const ref::TypeSpec* type) const {
-        if (v.isEmpty()) return "(no value)";
-        if (v.isNull()) return "(null)";
+        if (v.isEmpty()) return word(Word::NoValue, lang_);
+        if (v.isNull()) return word(Word::Null, lang_);
         if (v.isText()) return "\"" + oneLine(std::string(v.textView())) + "\"";
         std::optional<double> x = v.number();
-        if (!x) return "(not shown)";
+        if (!x) return word(Word::NotShown, lang_);
         std::int32_t code = type ? type->code().value_or(-1) : -1;
         bool whole = std::trunc(*x) == *x && std::fabs(*x) < 2147483648.0;
         if (code == kEnumerated && whole) {
@@ -181,7 +182,7 @@ private:
                 json d = text(r->description());
                 if (d.is_string()) return d.get<std::string>();
             }
-            return std::to_string(static_cast<std::int32_t>(*x)) + " (no such row)";
+            return word(Word::NoSuchRow, lang_, {std::to_string(static_cast<std::int32_t>(*x))});
         }
         if (code == kBitEnumerated && whole) {
             auto bits = static_cast<std::uint32_t>(static_cast<std::int32_t>(*x));

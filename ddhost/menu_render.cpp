@@ -2,7 +2,9 @@
 #include <ostream>
 #include <string>
 
+#include "ddhost/codes.h"
 #include "ddhost/menu.h"
+#include "ddhost/words.h"
 
 namespace zeb::ddhost {
 
@@ -16,12 +18,14 @@ std::string str(const json& j, const char* key) {
 }
 
 // One line for a node: label (or name), the value of a variable, what kind
-// of entry it is where that is not plain, and the item's name.
-std::string headline(const json& n) {
+// of entry it is where that is not plain, and the item's name; ddhost's own
+// words in the tree's language.
+std::string headline(const json& n, const std::string& lang) {
+    auto say = [&](Word w, std::initializer_list<std::string_view> args = {}) { return word(w, lang, args); };
     std::string type = str(n, "type"), name = str(n, "name"), label = str(n, "label");
     std::string line;
     if (type == "unresolved") {
-        line = name.empty() ? "(no target)" : name + " (no such item in the kernel)";
+        line = name.empty() ? say(Word::NoTarget) : say(Word::NoSuchItem, {name});
     } else {
         line = label.empty() ? name : label;
         if (type == "variable") {
@@ -30,19 +34,19 @@ std::string headline(const json& n) {
             bool held = n.contains("value") && !n.at("value").is_null();
             if (std::string unit = str(n, "unit"); held && !unit.empty()) line += " " + unit;
         } else if (type == "method") {
-            line += " (method)";
+            line += " " + say(Word::Method);
         } else if (type == "edit_display") {
-            line += " (edit display)";
+            line += " " + say(Word::EditDisplay);
         } else if (type == "other") {
-            line += " (item of kind " + std::to_string(n.value("kind", -1)) + ")";
+            line += " " + say(Word::ItemOfKind, {codeText("item_kinds", n.value("kind", -1))});
         }
-        if (n.value("valid", true) == false) line += "  (not valid)";
+        if (n.value("valid", true) == false) line += "  " + say(Word::NotValid);
         if (!label.empty()) line += "  [" + name + "]";
-        if (n.value("repeated", false)) line += "  (contains itself: not expanded again)";
+        if (n.value("repeated", false)) line += "  " + say(Word::Repeated);
         if (auto below = n.find("entries_below"); below != n.end())
-            line += "  (" + below->dump() + (*below == 1 ? " entry" : " entries") + " below)";
+            line += "  " + say(*below == 1 ? Word::EntryBelow : Word::EntriesBelow, {below->dump()});
     }
-    if (n.contains("error")) line += "  error: " + str(n, "error");
+    if (n.contains("error")) line += "  " + say(Word::Error) + ": " + str(n, "error");
     return line;
 }
 
@@ -52,22 +56,23 @@ struct Child {
     std::string message;         // or a message
 };
 
-std::vector<Child> children(const json& n) {
+std::vector<Child> children(const json& n, const std::string& lang) {
     std::vector<Child> out;
     if (auto e = n.find("entries"); e != n.end() && e->is_array())
         for (const json& entry : *e) out.push_back({&entry, {}});
     if (auto m = n.find("messages"); m != n.end() && m->is_array())
         for (const json& message : *m)
-            if (message.is_string()) out.push_back({nullptr, "message: " + message.get<std::string>()});
+            if (message.is_string())
+                out.push_back({nullptr, word(Word::Message, lang) + ": " + message.get<std::string>()});
     return out;
 }
 
-void outline(const json& n, const std::string& indent, std::ostream& out) {
-    std::vector<Child> cs = children(n);
+void outline(const json& n, const std::string& indent, const std::string& lang, std::ostream& out) {
+    std::vector<Child> cs = children(n, lang);
     for (std::size_t i = 0; i < cs.size(); ++i) {
         bool last = i + 1 == cs.size();
-        out << indent << (last ? "└─ " : "├─ ") << (cs[i].node ? headline(*cs[i].node) : cs[i].message) << '\n';
-        if (cs[i].node) outline(*cs[i].node, indent + (last ? "   " : "│  "), out);
+        out << indent << (last ? "└─ " : "├─ ") << (cs[i].node ? headline(*cs[i].node, lang) : cs[i].message) << '\n';
+        if (cs[i].node) outline(*cs[i].node, indent + (last ? "   " : "│  "), lang, out);
     }
 }
 
@@ -83,18 +88,18 @@ std::string quoted(const std::string& s) {
 
 class DotWriter {
 public:
-    explicit DotWriter(std::ostream& out) : out_(out) {}
+    DotWriter(std::ostream& out, std::string lang) : out_(out), lang_(std::move(lang)) {}
 
     std::string node(const json& n) {
         std::string id = "n" + std::to_string(next_++);
         std::string type = str(n, "type");
-        std::string attrs = "label=" + quoted(headline(n));
+        std::string attrs = "label=" + quoted(headline(n, lang_));
         if (type == "menu") attrs += ", shape=folder";
         if (type == "method") attrs += ", shape=cds";
         if (type == "unresolved" || n.contains("error")) attrs += ", style=dashed, color=red";
         if (n.value("valid", true) == false) attrs += ", style=dashed, fontcolor=gray40";
         out_ << "  " << id << " [" << attrs << "];\n";
-        for (const Child& c : children(n)) {
+        for (const Child& c : children(n, lang_)) {
             if (c.node) {
                 std::string child = node(*c.node);  // written before the edge that leads to it
                 out_ << "  " << id << " -> " << child << ";\n";
@@ -109,6 +114,7 @@ public:
 
 private:
     std::ostream& out_;
+    std::string lang_;
     int next_ = 0;
 };
 
@@ -116,8 +122,9 @@ private:
 
 void writeMenuText(const json& tree, std::ostream& out) {
     const json& root = tree.at("menu");
-    out << headline(root) << '\n';
-    outline(root, "", out);
+    const std::string lang = tree.value("language", "en");
+    out << headline(root, lang) << '\n';
+    outline(root, "", lang, out);
 }
 
 void writeMenuDot(const json& tree, std::ostream& out) {
@@ -125,7 +132,7 @@ void writeMenuDot(const json& tree, std::ostream& out) {
     out << "digraph " << quoted(str(root, "name")) << " {\n";
     out << "  graph [rankdir=LR];\n";
     out << "  node [shape=box, fontname=\"sans-serif\"];\n";
-    DotWriter(out).node(root);
+    DotWriter(out, tree.value("language", "en")).node(root);
     out << "}\n";
 }
 

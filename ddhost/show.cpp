@@ -10,6 +10,7 @@
 #include "ddhost/codes.h"
 #include "ddhost/host.h"
 #include "ddhost/suggest.h"
+#include "ddhost/words.h"
 #include "refkernel/language.h"
 #include "refkernel/methods.h"
 #include "refkernel/object_json.h"
@@ -41,6 +42,9 @@ void localize(json& j, const std::string& lang) {
     }
 }
 
+// The kind of a name that is no item but a standard menu entry the kernel supplies.
+constexpr const char* kStandardEntry = "standard_menu_entry";
+
 std::string hex(std::uint32_t x) {
     char buf[16];
     std::snprintf(buf, sizeof buf, "0x%02X", x);
@@ -48,12 +52,12 @@ std::string hex(std::uint32_t x) {
 }
 
 // The kernel's value as a person reads it, by the variable's (named) type.
-std::string shown(const Var& v, const json& type) {
-    if (v.isEmpty()) return "(no value)";
-    if (v.isNull()) return "(null)";
+std::string shown(const Var& v, const json& type, const std::string& lang) {
+    if (v.isEmpty()) return word(Word::NoValue, lang);
+    if (v.isNull()) return word(Word::Null, lang);
     if (v.isText()) return "\"" + oneLine(std::string(v.textView())) + "\"";
     std::optional<double> x = v.number();
-    if (!x) return "(not shown)";
+    if (!x) return word(Word::NotShown, lang);
     std::string code = type.value("code", json()).is_string() ? type["code"].get<std::string>() : "";
     bool whole = std::trunc(*x) == *x && std::fabs(*x) < 4294967296.0;
     if (code == "Enumerated" && whole) {
@@ -61,7 +65,7 @@ std::string shown(const Var& v, const json& type) {
         for (const json& row : type.value("enum", json::array()))
             if (row.value("value", json()).is_number() && row["value"].get<double>() == *x)
                 return n + " = " + row.value("description", "");
-        return n + " (no such row)";
+        return word(Word::NoSuchRow, lang, {n});
     }
     if (code == "BitEnumerated" && whole && *x >= 0) {
         auto bits = static_cast<std::uint32_t>(*x);
@@ -85,7 +89,7 @@ json entryView(ref::ReferenceKernel& k, std::int32_t kind, const std::string& na
         Var value = k.values().get(name);
         const bool secret = ref::isSecret(name);
         view["value"] = valueShown(name, value);
-        view["shown"] = secret ? json(ref::kMasked) : json(shown(value, entry.value("type", json::object())));
+        view["shown"] = secret ? json(ref::kMasked) : json(shown(value, entry.value("type", json::object()), lang));
         ref::Outcome v = k.computeVarValidity(name, k.freshObject(kind, name));
         if (succeeded(v.hr)) view["valid"] = v.valid != kFalse;
     } else if (kind == kKindMethod) {
@@ -103,59 +107,86 @@ std::string str(const json& j, const char* key) {
     return it->is_string() ? it->get<std::string>() : jsonText(*it);
 }
 
-std::string refText(const json& ref) {
-    if (!ref.is_object()) return "(nothing)";
-    return str(ref, "name") + " (" + str(ref, "kind") + ")";
-}
-
-std::string joined(const json& list, std::string (*each)(const json&), const char* sep = ", ") {
-    std::string out;
-    if (!list.is_array()) return out;
-    for (const json& v : list) out += (out.empty() ? "" : sep) + each(v);
-    return out;
-}
-
 std::string plain(const json& v) { return v.is_string() ? v.get<std::string>() : jsonText(v); }
 std::string classText(const json& v) { return v.is_string() ? v.get<std::string>() : "class " + jsonText(v); }
 
+// Characters, not bytes: the words of other languages are not all ASCII.
+std::size_t width(const std::string& s) {
+    return static_cast<std::size_t>(std::count_if(s.begin(), s.end(), [](char c) { return (c & 0xC0) != 0x80; }));
+}
+
+// Writes the fields of one item with ddhost's words in one language.
 class Writer {
 public:
-    explicit Writer(std::ostream& out) : out_(out) {}
+    Writer(std::ostream& out, std::string lang) : out_(out), lang_(std::move(lang)) {}
+
+    std::string say(Word w, std::initializer_list<std::string_view> args = {}) const { return word(w, lang_, args); }
     void field(const std::string& name, const std::string& value) {
-        out_ << "  " << name << std::string(name.size() < 18 ? 18 - name.size() : 1, ' ') << value << '\n';
+        const std::size_t n = width(name);
+        out_ << "  " << name << std::string(n < 18 ? 18 - n : 1, ' ') << value << '\n';
     }
+    void field(Word name, const std::string& value) { field(say(name), value); }
     void lines(const std::string& name, const std::vector<std::string>& values) {
         if (values.empty()) return;
         field(name, values.front());
         for (std::size_t i = 1; i < values.size(); ++i) field("", values[i]);
     }
-    void maybe(const json& j, const char* key, const std::string& name) {
+    void lines(Word name, const std::vector<std::string>& values) { lines(say(name), values); }
+    void maybe(const json& j, const char* key, Word name) {
         if (j.contains(key)) field(name, str(j, key));
+    }
+    void valid(const json& j) {
+        if (j.contains("valid")) field(Word::Valid, say(j["valid"] == true ? Word::Yes : Word::No));
+    }
+    void classes(const json& j) {
+        if (j.contains("classes"))
+            field(Word::Classes, j["classes"].empty() ? say(Word::None) : joined(j["classes"], classText));
+    }
+
+    std::string refText(const json& ref) const {
+        if (!ref.is_object()) return say(Word::Nothing);
+        return str(ref, "name") + " (" + str(ref, "kind") + ")";
+    }
+    std::string refs(const json& list) const {
+        std::string out;
+        if (list.is_array())
+            for (const json& v : list) out += (out.empty() ? "" : ", ") + refText(v);
+        return out;
+    }
+    static std::string joined(const json& list, std::string (*each)(const json&)) {
+        std::string out;
+        if (list.is_array())
+            for (const json& v : list) out += (out.empty() ? "" : ", ") + each(v);
+        return out;
     }
 
 private:
     std::ostream& out_;
+    std::string lang_;
 };
 
-std::string typeLine(const json& t) {
+std::string typeLine(const json& t, const Writer& w) {
     std::string line = str(t, "code");
-    if (t.contains("size")) line += ", size " + str(t, "size");
-    if (t.contains("display_format")) line += ", display " + str(t, "display_format");
-    if (t.contains("edit_format")) line += ", edit " + str(t, "edit_format");
+    auto add = [&](const char* key, Word what) {
+        if (t.contains(key)) line += ", " + w.say(what, {str(t, key)});
+    };
+    add("size", Word::Size);
+    add("display_format", Word::Display);
+    add("edit_format", Word::Edit);
     if (t.contains("min") || t.contains("max"))
-        line +=
-            ", range " + (t.contains("min") ? str(t, "min") : "-") + " to " + (t.contains("max") ? str(t, "max") : "-");
-    if (t.contains("scaling_factor")) line += ", scaling " + str(t, "scaling_factor");
-    if (t.contains("indexed_array")) line += ", indexes array " + str(t, "indexed_array");
+        line += ", " +
+                w.say(Word::Range, {t.contains("min") ? str(t, "min") : "-", t.contains("max") ? str(t, "max") : "-"});
+    add("scaling_factor", Word::Scaling);
+    add("indexed_array", Word::IndexesArray);
     return line;
 }
 
 void writeVariable(const json& v, Writer& w) {
-    w.maybe(v, "label", "label");
-    w.maybe(v, "help", "help");
-    w.field("value", str(v, "shown"));
+    w.maybe(v, "label", Word::Label);
+    w.maybe(v, "help", Word::Help);
+    w.field(Word::Value, str(v, "shown"));
     const json t = v.value("type", json::object());
-    if (!t.empty()) w.field("type", typeLine(t));
+    if (!t.empty()) w.field(Word::Type, typeLine(t, w));
     std::vector<std::string> rows;
     for (const json& r : t.value("enum", json::array())) {
         std::string row = str(r, "value") + "  " + str(r, "description");
@@ -165,88 +196,102 @@ void writeVariable(const json& v, Writer& w) {
     for (const json& r : t.value("bit_enum", json::array())) {
         std::string row = hex(static_cast<std::uint32_t>(r.value("mask", 0))) + "  " + str(r, "description");
         if (r.value("status_classes", json()).is_array() && !r["status_classes"].empty())
-            row += "  [status classes " + joined(r["status_classes"], plain) + "]";
+            row += "  " + w.say(Word::StatusClasses, {Writer::joined(r["status_classes"], plain)});
         for (const json& oc : r.value("output_classes", json::array())) {
             std::string flags;
             if (oc.value("flags", json()).is_object())
                 for (auto& [f, on] : oc["flags"].items())
                     if (on == true) flags += " " + f;
-            row += "  [output " + str(oc, "kind") + flags + "]";
+            row += "  " + w.say(Word::Output, {str(oc, "kind") + flags});
         }
         rows.push_back(row);
     }
-    w.lines("rows", rows);
-    if (t.contains("index_values")) w.field("indexes", joined(t["index_values"], plain));
-    if (v.contains("unit_text")) w.field("unit", str(v, "unit_text").empty() ? "(none)" : str(v, "unit_text"));
+    w.lines(Word::Rows, rows);
+    if (t.contains("index_values")) w.field(Word::Indexes, Writer::joined(t["index_values"], plain));
+    if (v.contains("unit_text"))
+        w.field(Word::Unit, str(v, "unit_text").empty() ? w.say(Word::None) : str(v, "unit_text"));
     if (auto h = v.find("handling"); h != v.end() && h->is_object()) {
+        // The handling flags by their names.
         std::string hs;
         if (h->value("read", false)) hs += "read";
         if (h->value("write", false)) hs += std::string(hs.empty() ? "" : ", ") + "write";
-        w.field("handling", hs.empty() ? "(neither read nor write)" : hs);
+        w.field(Word::Handling, hs.empty() ? w.say(Word::NeitherReadNorWrite) : hs);
     }
-    if (v.contains("valid")) w.field("valid", v["valid"] == true ? "yes" : "no");
-    if (v.contains("classes")) w.field("classes", v["classes"].empty() ? "(none)" : joined(v["classes"], classText));
-    for (auto [key, name] : {std::pair{"pre_edit_actions", "pre-edit actions"},
-                             {"post_edit_actions", "post-edit actions"},
-                             {"post_read_actions", "post-read actions"},
-                             {"post_write_actions", "post-write actions"}})
-        if (v.contains(key)) w.field(name, joined(v[key], refText));
+    w.valid(v);
+    w.classes(v);
+    for (auto [key, name] : {std::pair{"pre_edit_actions", Word::PreEditActions},
+                             {"post_edit_actions", Word::PostEditActions},
+                             {"post_read_actions", Word::PostReadActions},
+                             {"post_write_actions", Word::PostWriteActions}})
+        if (v.contains(key)) w.field(name, w.refs(v[key]));
 }
 
-std::string dataItem(const json& d) {
+std::string dataItem(const json& d, const Writer& w) {
     std::string out;
     if (d.contains("constant"))
-        out = "constant " + str(d, "constant");
+        out = w.say(Word::Constant, {str(d, "constant")});
     else if (d.contains("ref"))
-        out = d["ref"].is_null() ? "(no reference)" : str(d["ref"], "name");
+        out = d["ref"].is_null() ? w.say(Word::NoReference) : str(d["ref"], "name");
     else
         out = "(" + str(d, "item_type") + ")";
-    if (d.value("mask", 0) != 0) out += " mask " + hex(static_cast<std::uint32_t>(d.value("mask", 0)));
-    if (d.value("is_index", false) == true) out += " [index]";
-    if (d.value("is_info", false) == true) out += " [info]";
+    if (d.value("mask", 0) != 0) out += " " + w.say(Word::Mask, {hex(static_cast<std::uint32_t>(d.value("mask", 0)))});
+    if (d.value("is_index", false) == true) out += " " + w.say(Word::IndexMark);
+    if (d.value("is_info", false) == true) out += " " + w.say(Word::InfoMark);
+    return out;
+}
+
+std::string dataItems(const json& list, const Writer& w) {
+    std::string out;
+    if (list.is_array())
+        for (const json& d : list) out += (out.empty() ? "" : ", ") + dataItem(d, w);
     return out;
 }
 
 void writeCommand(const json& c, Writer& w) {
-    w.maybe(c, "number", "number");
-    w.maybe(c, "operation", "operation");
+    w.maybe(c, "number", Word::Number);
+    w.maybe(c, "operation", Word::Operation);
     for (const json& t : c.value("transactions", json::array())) {
-        std::string n = "transaction " + str(t, "number");
-        w.lines(n + " request",
-                {t.value("request", json::array()).empty() ? "(empty)" : joined(t["request"], dataItem)});
-        w.lines(n + " reply", {joined(t.value("reply", json::array()), dataItem)});
+        const std::string n = str(t, "number");
+        w.field(w.say(Word::TransactionRequest, {n}),
+                t.value("request", json::array()).empty() ? w.say(Word::Empty) : dataItems(t["request"], w));
+        w.field(w.say(Word::TransactionReply, {n}), dataItems(t.value("reply", json::array()), w));
     }
     std::vector<std::string> codes;
     for (const json& r : c.value("response_codes", json::array()))
         codes.push_back(str(r, "code") + "  " + str(r, "type") + "  " + str(r, "description"));
-    w.lines("response codes", codes);
+    w.lines(Word::ResponseCodes, codes);
 }
 
 void writeOther(const json& j, Writer& w) {
-    w.maybe(j, "label", "label");
-    w.maybe(j, "help", "help");
-    if (j.contains("valid")) w.field("valid", j["valid"] == true ? "yes" : "no");
-    if (j.contains("classes")) w.field("classes", j["classes"].empty() ? "(none)" : joined(j["classes"], classText));
+    w.maybe(j, "label", Word::Label);
+    w.maybe(j, "help", Word::Help);
+    w.valid(j);
+    w.classes(j);
     std::vector<std::string> rows;
     for (const json& e : j.value("items", json::array())) {
-        std::string row = e.contains("ref") && e["ref"].is_object() ? refText(e["ref"]) : "(no target)";
+        std::string row = e.contains("ref") && e["ref"].is_object() ? w.refText(e["ref"]) : w.say(Word::NoTarget);
         if (e.value("qualifiers", json()).is_array() && !e["qualifiers"].empty())
-            row += "  [qualifiers " + joined(e["qualifiers"], plain) + "]";
+            row += "  " + w.say(Word::Qualifiers, {Writer::joined(e["qualifiers"], plain)});
         rows.push_back(row);
     }
-    w.lines("entries", rows);
-    rows.clear();
-    for (const json& e : j.value("elements", json::array()))
-        rows.push_back(str(e, "index") + " -> " + (e.contains("ref") ? refText(e["ref"]) : "(nothing)") +
-                       (str(e, "description").empty() ? "" : "  " + str(e, "description")));
-    w.lines("elements", rows);
-    rows.clear();
-    for (const json& m : j.value("members", json::array()))
-        rows.push_back(str(m, "name") + " -> " + (m.contains("ref") ? refText(m["ref"]) : "(nothing)") +
-                       (str(m, "description").empty() ? "" : "  " + str(m, "description")));
-    w.lines("members", rows);
-    if (j.contains("watch")) w.field("watch", joined(j["watch"], refText));
-    if (j.contains("update")) w.field("update", joined(j["update"], refText));
+    w.lines(Word::Entries, rows);
+    for (auto [key, first, name] :
+         {std::tuple{"elements", "index", Word::Elements}, {"members", "name", Word::Members}}) {
+        rows.clear();
+        for (const json& e : j.value(key, json::array()))
+            rows.push_back(str(e, first) + " -> " + w.refText(e.value("ref", json())) +
+                           (str(e, "description").empty() ? "" : "  " + str(e, "description")));
+        w.lines(name, rows);
+    }
+    if (j.contains("watch")) w.field(Word::Watch, w.refs(j["watch"]));
+    if (j.contains("update")) w.field(Word::Update, w.refs(j["update"]));
+}
+
+// A name that the component gives as a standard menu entry and that the
+// kernel supplies: no item, but shown for what it is.
+void writeStandardEntry(const json& j, Writer& w) {
+    w.field(Word::MenuCommand, str(j, "std_menu_entry") + " (StdMenuEntry)");
+    w.field(Word::SuppliedBy, w.say(Word::TheKernel));
 }
 
 }  // namespace
@@ -272,10 +317,11 @@ json showItems(ref::ReferenceKernel& k, const std::vector<std::string>& names, c
             }
         if (found) continue;
         for (auto& [id, entry] : standardEntries)
-            if (entry == name)
-                throw UsageError("'" + printable(name) +
-                                 "' is no item of the description: it is the standard menu entry " +
-                                 std::to_string(id) + " (StdMenuEntry), which the kernel supplies");
+            if (entry == name && !found) {
+                items.push_back({{"name", name}, {"kind", kStandardEntry}, {"std_menu_entry", id}});
+                found = true;
+            }
+        if (found) continue;
         throw UsageError("no item named '" + printable(name) + "'" + didYouMean(name, all));
     }
     return json{{"format", "ddhost-show/1"}, {"language", language}, {"items", items}};
@@ -287,18 +333,21 @@ void writeShowText(const json& view, std::ostream& out) {
         if (!first) out << '\n';
         first = false;
         out << str(item, "name") << "  (" << str(item, "kind") << ")\n";
-        Writer w(out);
-        if (item.value("kind", "") == "variable")
+        Writer w(out, view.value("language", "en"));
+        const std::string kind = item.value("kind", "");
+        if (kind == "variable")
             writeVariable(item, w);
-        else if (item.value("kind", "") == "command")
+        else if (kind == "command")
             writeCommand(item, w);
+        else if (kind == kStandardEntry)
+            writeStandardEntry(item, w);
         else
             writeOther(item, w);
         std::vector<std::string> messages;
         for (const json& m : item.value("messages", json::array())) messages.push_back(oneLine(plain(m)));
-        w.lines("messages", messages);
+        w.lines(Word::Messages, messages);
         if (auto e = item.find("error"); e != item.end())
-            w.field("error", str(*e, "source") + ": " + str(*e, "description") + " (" + str(*e, "code") + ")");
+            w.field(Word::Error, str(*e, "source") + ": " + str(*e, "description") + " (" + str(*e, "code") + ")");
     }
 }
 

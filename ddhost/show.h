@@ -18,9 +18,11 @@ namespace zeb::ddhost {
 // {"format": "ddhost-show/1", "language", "items": [Item]}: each named item
 // (every kind that has an item of that name) with what its request wrote,
 // codes by name, texts in the language; variables add their value and
-// validity, methods their validity. UsageError for a name that no item has;
-// `standardEntries` (StdMenuEntry's names by menu command) says which of
-// those the component names as a standard menu entry that the kernel supplies.
+// validity, methods their validity; `shown` and the text use ddhost's own
+// words in the language too. A name that no item has but that
+// `standardEntries` (StdMenuEntry's names by menu command) holds is a
+// standard menu entry that the kernel supplies: {"name", "kind":
+// "standard_menu_entry", "std_menu_entry": N}. UsageError for any other name.
 nlohmann::json showItems(ref::ReferenceKernel& kernel, const std::vector<std::string>& names,
                          const std::string& language, const std::map<std::int32_t, std::string>& standardEntries = {});
 void writeShowText(const nlohmann::json& view, std::ostream& out);

@@ -1,37 +1,24 @@
 // A minimal host: finds the Velqor 40 component through the registry of
 // in-process servers, prints its identity, lets it register its items with the
-// reference kernel, and prints a few of them with one variable's label.
+// reference kernel, and prints how many there are of each kind (by name)
+// and one variable's label in a language.
 //
 //   ddhost register            # once, into the registry in use
-//   ./list_items [--registry FILE]
+//   ./list_items [LANG]        # en, de, fr, it or kt (Japanese in Latin letters)
 #include <cstdio>
 #include <exception>
+#include <map>
 #include <string>
 
-#include "kernel/com.h"
+#include "kernel/codes.h"
+#include "load.h"
 #include "refkernel/kernel.h"
-#include "refkernel/object_json.h"
-#include "runtime/registry.h"
+#include "refkernel/language.h"
+#include "refkernel/objects.h"
 
 using namespace zeb;
 
 namespace {
-
-// The class factory of a class registered under a programmatic identifier.
-Ptr<IClassFactory> factoryOf(const char* progId) {
-    Guid clsid{};
-    ck(RtCLSIDFromProgID(str(progId), &clsid));
-    Ptr<IClassFactory> factory;
-    ck(RtGetClassObject(clsid, IID_IClassFactory, reinterpret_cast<void**>(factory.put())));
-    return factory;
-}
-
-template <class I>
-Ptr<I> create(const char* progId, const Guid& iid) {
-    Ptr<I> object;
-    ck(factoryOf(progId)->CreateInstance(nullptr, iid, reinterpret_cast<void**>(object.put())));
-    return object;
-}
 
 std::string text(HRESULT (ZEB_CALL IKernelInformation::*member)(BStr*) noexcept, IKernelInformation* info) {
     Text t;
@@ -39,12 +26,22 @@ std::string text(HRESULT (ZEB_CALL IKernelInformation::*member)(BStr*) noexcept,
     return t.str();
 }
 
+// An item kind by its name, from the installed code table.
+const char* kindName(std::int32_t kind) {
+#define ZEB_NAME_OF(enumerator, code, name, meaning) \
+    case code:                                       \
+        return name;
+    switch (kind) { ZEB_ITEM_KINDS(ZEB_NAME_OF) }
+#undef ZEB_NAME_OF
+    return "(unknown kind)";
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc == 3 && std::string(argv[1]) == "--registry") RtRegSetLocation(str(argv[2]));
+    const std::string lang = argc > 1 ? argv[1] : "en";
     try {
-        auto info = create<IKernelInformation>("ZEBTVS_H7E2A0401.KernelInformation", IID_IKernelInformation);
+        auto info = example::create<IKernelInformation>("ZEBTVS_H7E2A0401.KernelInformation", IID_IKernelInformation);
         std::printf("device:       %s\n", text(&IKernelInformation::get_DeviceName, info.get()).c_str());
         std::printf("manufacturer: %s\n", text(&IKernelInformation::get_ManufacturerName, info.get()).c_str());
         std::printf("version:     %s\n", text(&IKernelInformation::get_LocalVersion, info.get()).c_str());
@@ -53,19 +50,25 @@ int main(int argc, char** argv) {
         // The reference kernel registers the classes of its object model;
         // the data model's Init… members then fill its item table.
         ref::ReferenceKernel kernel;
-        kernel.attach(create<IDDDataModel>("ZEBTVS_H7E2A0401.DDDataModel", IID_IDDDataModel).get());
+        kernel.attach(example::create<IDDDataModel>("ZEBTVS_H7E2A0401.DDDataModel", IID_IDDDataModel).get());
         kernel.registerAll();
-        std::printf("items:        %zu registered\n", kernel.items().items().size());
-        int shown = 0;
-        for (const auto& [key, item] : kernel.items().items()) {
-            if (shown++ == 5) break;
-            std::printf("  kind %d  %s\n", key.kind, key.name.c_str());
+        std::map<std::int32_t, int> kinds;
+        for (const auto& [key, item] : kernel.items().items()) ++kinds[key.kind];
+        std::printf("items:        %zu registered", kernel.items().items().size());
+        const char* sep = ": ";
+        for (const auto& [kind, count] : kinds) {
+            std::printf("%s%d %s", sep, count, kindName(kind));
+            sep = ", ";
         }
+        std::printf("\n");
 
         // One request: the attributes of a variable, on a fresh kernel object.
+        // Its label carries every language; the host picks one.
         ref::Outcome o = kernel.computeAttrs(kKindVariable, "device_status");
         if (failed(o.hr)) throw o.error;
-        std::printf("device_status label: %s\n", ref::jsonOf(o.object.get()).value("label", "").c_str());
+        const auto* variable = ref::ownAs<ref::Variable>(o.object.get());
+        const std::string label = variable && variable->label() ? *variable->label() : "";
+        std::printf("device_status label (%s): %s\n", lang.c_str(), ref::localText(label, lang).c_str());
     } catch (const ComError& e) {
         std::fprintf(stderr, "list_items: %s (0x%08X)\n", e.description.c_str(), static_cast<unsigned>(e.code));
         return 1;

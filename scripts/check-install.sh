@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Installs the default build into a temporary prefix, registers the installed
-# component there, builds the example host against the installed package
+# component there, builds the example hosts against the installed package
 # (find_package, and pkg-config as docs/writing-a-host.md writes it) and runs
-# it, checks that every document the installed README links to is there and
+# them (a method run among them), checks that every document the installed README links to is there and
 # that bash completes ddhost from the installed tree, checks that the
 # installed tree still works after it is moved, and builds the Debian
 # packages and checks what each holds and pulls in.
@@ -21,10 +21,19 @@ cmake --install "$build" --prefix "$prefix" >/dev/null
 export ZEB_REGISTRY="$tmp/registry.json"
 "$prefix/bin/ddhost" register >/dev/null
 
-# The example host, through find_package.
+# The example hosts, through find_package.
 cmake -S examples -B "$tmp/example" -G Ninja -DCMAKE_PREFIX_PATH="$prefix" >/dev/null
 cmake --build "$tmp/example" >/dev/null
-"$tmp/example/list_items" | grep -q 'device:       Velqor / 40 / V1.05.0x'
+listed=$("$tmp/example/list_items" de)
+for line in 'device:       Velqor / 40 / V1.05.0x' 'device_status label (de): Gerätestatus' ': 363 variable, 17 command, '; do
+  grep -qF "$line" <<<"$listed" || fail "list_items printed no '$line': $listed"
+done
+# The method run against the simulated device: a prompt answered by the
+# script, texts in German, codes by name; exactly what writing-a-host.md shows.
+ran=$("$tmp/example/run_method" de) || fail "run_method failed: $ran"
+shown=$(sed -n '/^`run_method de` prints:$/,/^What it takes/p' docs/writing-a-host.md | sed -n 's/^    //p')
+[ "$ran" = "$shown" ] || fail "run_method de printed, unlike writing-a-host.md:
+$ran"
 
 # The same through pkg-config: the block of docs/writing-a-host.md as it is
 # written, with this prefix.

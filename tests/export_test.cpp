@@ -352,4 +352,39 @@ TEST_F(Ddhost, ValuesByName) {
         << invalid.err;
 }
 
+// A bit enumeration's bits by their texts joined with '|', in any of the
+// description's languages and in either case, in an edit and in --set; a
+// name that is no bit lists the accepted ones.
+TEST_F(Ddhost, BitsByName) {
+    struct Case {
+        const char* bits;
+        int value;  // -1: refused
+    };
+    const Case cases[] = {
+        {"Buffer overflow|Framing error", 0x12},
+        {"Pufferüberlauf | Erreur trame", 0x12},  // German and French
+        {"baltufwa- o-ba-huro-", 0x02},           // Japanese in Latin letters
+        {"overrun error|VERTICAL PARITY ERROR|Buffer overflow", 0x62},
+        {"Buffer overflow|Parity", -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.bits);
+        Result edit = run({"edit", "comm_status", c.bits, "--format", "json"});
+        if (c.value < 0) {
+            EXPECT_EQ(edit.exit, 1);
+            EXPECT_EQ(edit.out, "");
+            EXPECT_EQ(edit.err,
+                      "ddhost: comm_status: 'Parity' is no bit of comm_status; accepted: bit texts joined with '|' "
+                      "from 2 \"Buffer overflow\", 8 \"Longitudinal parity error\", 16 \"Framing error\", 32 \"Overrun "
+                      "error\", 64 \"Vertical parity error\"\n");
+            continue;
+        }
+        ASSERT_EQ(edit.exit, 0) << edit.err;
+        EXPECT_EQ(json::parse(edit.out)["after"]["value"], c.value);
+        const json state =
+            exported({"export", "--only", "menu", "--set", std::string("comm_status=") + c.bits})["state"];
+        EXPECT_EQ(state["comm_status"], c.value);
+    }
+}
+
 }  // namespace

@@ -102,19 +102,32 @@ TEST_F(Ddhost, NothingToDoOrNothingThereFails) {
     EXPECT_FALSE(fs::exists(folder));
 }
 
-// The standard menu entries that identity lists are found by show, or named
-// for what they are.
-TEST_F(Ddhost, StandardMenuEntriesSayWhatTheyAre) {
+// Every standard menu entry that identity lists is found by show: a menu
+// of the description as a menu, a name the kernel supplies for what it is.
+TEST_F(Ddhost, StandardMenuEntriesAreFoundByShow) {
     Result id = run({"identity"});
     ASSERT_EQ(id.exit, 0) << id.err;
     EXPECT_TRUE(has(id.out, "StdMenuEntry(1): \"UPLOAD_MENU_DTM\" (a menu: ddhost menu UPLOAD_MENU_DTM)")) << id.out;
     EXPECT_TRUE(has(id.out, "StdMenuEntry(6): \"__ZEB__status_display\" (no item of the description")) << id.out;
-    EXPECT_EQ(run({"show", "UPLOAD_MENU_DTM"}).exit, 0);
-
-    Result r = run({"show", "__ZEB__status_display"});
-    EXPECT_EQ(r.exit, 2);
-    EXPECT_TRUE(has(r.err, "is no item of the description: it is the standard menu entry 6")) << r.err;
-    EXPECT_FALSE(has(r.err, "no item named")) << r.err;
+    std::vector<std::string> names;
+    for (std::size_t at = id.out.find("StdMenuEntry("); at != std::string::npos;
+         at = id.out.find("StdMenuEntry(", at + 1)) {
+        const std::size_t open = id.out.find('"', at), close = id.out.find('"', open + 1);
+        if (close > open + 1) names.push_back(id.out.substr(open + 1, close - open - 1));
+    }
+    EXPECT_EQ(names.size(), 8u) << id.out;
+    for (const std::string& name : names) {
+        Result r = run({"show", name});
+        EXPECT_EQ(r.exit, 0) << name << ": " << r.err;
+        EXPECT_EQ(r.out.rfind(name + "  (", 0), 0u) << r.out;
+    }
+    EXPECT_EQ(run({"show", "__ZEB__status_display"}).out,
+              "__ZEB__status_display  (standard_menu_entry)\n"
+              "  menu command      6 (StdMenuEntry)\n"
+              "  supplied by       the kernel: no item of the description\n");
+    const nlohmann::json entry = exported({"show", "__ZEB__status_display", "--format", "json"})["items"][0];
+    EXPECT_EQ(entry["kind"], "standard_menu_entry");
+    EXPECT_EQ(entry["std_menu_entry"], 6);
 }
 
 }  // namespace

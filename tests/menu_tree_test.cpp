@@ -154,6 +154,36 @@ TEST(MenuTree, UnresolvedAndInvalidEntriesStayInPlace) {
     EXPECT_NE(out.find(std::string("└─ message: ") + kOnline1Nothing + "\n"), std::string::npos) << out;
 }
 
+// ddhost's own words follow the language as the description's texts do;
+// the English ones are those of every other test.
+TEST(MenuTree, OwnWordsFollowTheChosenLanguage) {
+    DefaultDevice d({{"CURROUTPASSIGN", Var::i2(3)}, {"HWBLOCKTABLEENTRY2", Var::i2(0)}});
+    struct Case {
+        const char* language;
+        const char* notValid;
+        const char* noTarget;
+        const char* message;
+        const char* noValue;
+        const char* below;
+    };
+    const Case cases[] = {
+        {"en", "(not valid)", "(no target)", "message: ", "(no value)", "(9 entries below)"},
+        {"de", "(ungültig)", "(kein Ziel)", "Meldung: ", "(kein Wert)", "(9 Einträge darunter)"},
+        {"fr", "(non valide)", "(aucune cible)", "message: ", "(aucune valeur)", "(9 entrées en dessous)"},
+        {"it", "(non valido)", "(nessuna destinazione)", "messaggio: ", "(nessun valore)", "(9 voci sotto)"},
+        {"kt", "(mukou)", "(rinnkusaki nasi)", "meltuse-zi: ", "(atai nasi)", "(sitani 9 koumoku)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.language);
+        const std::string out = text(ddhost::menuTree(d.kernel, "root_menu", c.language));
+        for (const char* part : {c.notValid, c.noTarget, c.message})
+            EXPECT_NE(out.find(part), std::string::npos) << out;
+        EXPECT_EQ(entry(d.tree("flow_root_status", c.language), "xmtr_specific_status_0").at("shown"), c.noValue);
+        const std::string cut = text(ddhost::menuTree(d.kernel, "root_menu", c.language, 1));
+        EXPECT_NE(cut.find(c.below), std::string::npos) << cut;
+    }
+}
+
 TEST(MenuTree, FailedRequestIsShownWithItsError) {
     DefaultDevice d;
     ASSERT_TRUE(d.kernel.items().remove(ref::RefKey{"tag", kKindVariable}));
@@ -161,7 +191,7 @@ TEST(MenuTree, FailedRequestIsShownWithItsError) {
     EXPECT_TRUE(tree.at("menu").contains("error"));
     EXPECT_EQ(tree.at("menu").at("label"), "Kommunikation");
     std::string out = text(tree);
-    EXPECT_TRUE(out.starts_with("Kommunikation  [__ZEB__connection_menu]  error: ")) << out;
+    EXPECT_TRUE(out.starts_with("Kommunikation  [__ZEB__connection_menu]  Fehler: ")) << out;
 }
 
 TEST(MenuTree, UnknownMenuOrLanguageIsRefused) {

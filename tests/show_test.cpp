@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "ddhost/codes.h"
+#include "ddhost/words.h"
+#include "refkernel/language.h"
 #include "tests/ddhost_process.h"
 
 using nlohmann::json;
@@ -72,7 +74,53 @@ TEST_F(Ddhost, ShowFollowsLanguageStateAndFormat) {
     Result en = run({"show", "CURROUTPASSIGN", "--set", "CURROUTPASSIGN=5"});
     Result german = run({"show", "CURROUTPASSIGN", "--set", "CURROUTPASSIGN=5", "--lang", "de"});
     EXPECT_NE(en.out, german.out);
-    EXPECT_TRUE(has(german.out, "  label             " + label + "\n")) << german.out;
+    EXPECT_TRUE(has(german.out, "  Bezeichnung       " + label + "\n")) << german.out;
+}
+
+// ddhost's own words in the chosen language; codes keep their names.
+TEST_F(Ddhost, ShowSpeaksTheChosenLanguage) {
+    struct Case {
+        const char* language;
+        std::vector<std::string> parts;
+    };
+    const std::vector<Case> cases = {
+        {"de",
+         {"  Wert              2 = MASSEFLUSS\n", "  Typ               Enumerated, Größe 1\n",
+          "  gültig            ja\n", "  Wert              (kein Wert)\n", "  Vorgang           write\n",
+          "Transaktion 1 Anfrage varIdx11 [Index]"}},
+        {"fr", {"  valeur            2 = ", "  valide            oui\n", "  valeur            (aucune valeur)\n"}},
+        {"it", {"  valore            2 = ", "  valido            sì\n", "  valore            (nessun valore)\n"}},
+        {"kt", {"  atai              2 = ", "  yuukou            hai\n", "  atai              (atai nasi)\n"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.language);
+        Result r =
+            run({"show", "CURROUTPASSIGN", "xmtr_specific_status_0", "write_member_of_array", "--lang", c.language});
+        ASSERT_EQ(r.exit, 0) << r.err;
+        for (const std::string& p : c.parts) EXPECT_TRUE(has(r.out, p)) << p << "\n" << r.out;
+    }
+    json fr = exported({"show", "xmtr_specific_status_0", "--lang", "fr", "--format", "json"});
+    EXPECT_EQ(fr["items"][0]["shown"], "(aucune valeur)");
+}
+
+// Every word has a text in each language, with the same places for values.
+TEST(OwnWords, EveryWordInEveryLanguage) {
+    ASSERT_EQ(zeb::ref::languages().size(), 5u);
+    auto holes = [](std::string_view s) {
+        std::size_t n = 0;
+        for (std::size_t at = s.find("{}"); at != std::string_view::npos; at = s.find("{}", at + 2)) ++n;
+        return n;
+    };
+    for (int i = 0; i < static_cast<int>(Word::Count); ++i) {
+        const char* const* texts = translations(static_cast<Word>(i));
+        for (int l = 0; l < 5; ++l) {
+            SCOPED_TRACE(std::string(texts[0]) + " in " + std::string(zeb::ref::languages()[l]));
+            EXPECT_NE(std::string_view(texts[l]), "");
+            EXPECT_EQ(holes(texts[l]), holes(texts[0]));
+        }
+    }
+    EXPECT_EQ(word(Word::Range, "it", {"4", "25"}), "intervallo da 4 a 25");
+    EXPECT_EQ(word(Word::NotValid, "xx"), "(not valid)");
 }
 
 TEST_F(Ddhost, ListNamesItemsWithLabels) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <map>
 #include <thread>
 
 #include <httplib.h>
@@ -97,6 +98,22 @@ TEST_F(UiServerTest, AnEditOutOfRangeIsRefusedWithItsReasonAndNothingWritten) {
     EXPECT_EQ(status(client.Post("/api/edit", withToken(), "{", "application/json")), 400);
     EXPECT_EQ(status(client.Get("/api/variable?name=NOSUCHVARIABLE", withToken())), 404);
     EXPECT_EQ(status(client.Get("/api/tree?lang=xx", withToken())), 404);
+}
+
+// The entries an edit changed, by what changed: a unit, a validity, and a
+// row set that changes nothing else the tree shows.
+TEST_F(UiServerTest, AnEditNamesTheEntriesItChangedWithTheirRowSets) {
+    const std::string edit = R"({"name": "CURROUTPASSIGN", "value": "5"})";
+    ASSERT_EQ(status(client.Post("/api/edit", withToken(), edit, "application/json")), 200);
+    json job = endedJob();
+    ASSERT_TRUE(job["error"].is_null()) << job.dump();
+    std::map<std::string, json> changed;
+    for (const json& c : job["changed"]) changed[c["name"]] = c["what"];
+    EXPECT_EQ(changed["CURROUTPASSIGN"], json::array({"shown"}));
+    EXPECT_EQ(changed["CURROUTPASSIGNEDVAL20MA"], json::array({"unit"}));
+    EXPECT_EQ(changed["HMIASSIGNLINE2"], json::array({"shown", "rows"}));
+    EXPECT_EQ(changed["STATERELOUTPASSIGN"], json::array({"rows"}));
+    EXPECT_EQ(changed.count("HMILCDCONTRAST"), 0u);
 }
 
 TEST_F(UiServerTest, AConfigurationWithAProblemIsRefusedWholeAndTheDeviceKept) {

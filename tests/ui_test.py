@@ -133,7 +133,8 @@ class Page:
 
     def focused(self):
         return self.js("const a = document.activeElement;"
-                       "return {id: a.id, name: a.dataset.name || '', tree: !!a.closest('#tree')};")
+                       "return {id: a.id, name: a.dataset.name || '', tree: !!a.closest('#tree'),"
+                       " open: a.tagName === 'SUMMARY' ? a.parentElement.open : null};")
 
     def tab_to(self, test, limit=40):
         for _ in range(limit):
@@ -174,10 +175,11 @@ def first_paint(page):
         "const m = performance.getEntriesByName('ddhost-tree-painted'); return m.length && m[0].startTime;"))
 
 
-def accessible(page, where):
-    """Every control the page shows has a role with a name, and dialogs are modal and named."""
+def accessible(page, where, dialog=False):
+    """Every control the page shows has a role with a name, and an open dialog is modal and named
+    (while it is open, the rest of the page is out of reach)."""
     nodes = page.d.execute_cdp_cmd("Accessibility.getFullAXTree", {})["nodes"]
-    unnamed = []
+    unnamed, dialogs = [], 0
     for n in nodes:
         role = n.get("role", {}).get("value")
         if n.get("ignored") or role not in NAMED_ROLES:
@@ -185,9 +187,11 @@ def accessible(page, where):
         if not str(n.get("name", {}).get("value", "")).strip():
             unnamed.append(role + " " + str(n.get("backendDOMNodeId")))
         if role == "dialog":
+            dialogs += 1
             props = {p["name"]: p["value"].get("value") for p in n.get("properties", [])}
             assert props.get("modal") is True, (where, n)
     assert not unnamed, (where, unnamed)
+    assert dialogs == (1 if dialog else 0), (where, dialogs)
     # A tree role is only claimed with its items.
     assert page.js("return [...document.querySelectorAll('[role=tree]')]"
                    ".every(t => t.querySelector('[role=treeitem]'));"), where
@@ -226,6 +230,7 @@ def edit_road(page):
                             page.unit("CURROUTPASSIGNEDVAL04MA"))
     assert (before, after) == ("kg/h", "dm³/h"), (before, after)
     page.wait.until(lambda d: "changed" in page.entry("CURROUTPASSIGNEDVAL04MA", "variable").get_attribute("class"))
+    assert page.find("#current .value").text == "VOLUMENFLUSS", page.find("#current").text
     # Only its offered rows changed: highlighted, and said to a screen reader.
     rows = page.entry("STATERELOUTPASSIGN", "variable")
     assert rows.get_attribute("data-changed") == "rows", rows.get_attribute("data-changed")
@@ -234,6 +239,13 @@ def edit_road(page):
     page.shot("ui-edit-road.png")
     # Escape comes back to the entry; the tree is one stop of Tab.
     page.keys(Keys.ESCAPE)
+    assert page.focused()["name"] == "CURROUTPASSIGN", page.focused()
+    # Left goes up to the menu and closes it, Right opens it again.
+    page.keys(Keys.ARROW_LEFT)
+    assert page.focused()["open"] is True, page.focused()
+    page.keys(Keys.ARROW_LEFT)
+    assert page.focused()["open"] is False, page.focused()
+    page.keys(Keys.ARROW_RIGHT, Keys.ARROW_DOWN)
     assert page.focused()["name"] == "CURROUTPASSIGN", page.focused()
     page.keys(Keys.TAB)
     assert not page.focused()["tree"], page.focused()
@@ -273,7 +285,7 @@ def prompt_answered(page):
             prompts.append(text)
             if len(prompts) == 1:
                 p.shot("ui-method-dialog.png")
-                accessible(p, "a method's prompt")
+                accessible(p, "a method's prompt", dialog=True)
             value[0].clear()
             value[0].send_keys("19.5")
         # Enter answers: in the value's field, or on OK, which has the focus.

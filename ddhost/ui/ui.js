@@ -306,7 +306,8 @@ async function select(n) {
     return;
   }
   const shown = v.secret ? "***" : (n.shown || "");
-  p.append(el("p", {}, "Value: ", el("span", { class: "value" }, shown), " ", v.unit || ""));
+  p.append(el("p", { id: "current", "data-name": n.name }, "Value: ", el("span", { class: "value" }, shown), " ",
+              el("span", { class: "unit" }, v.unit || "")));
   if (!v.valid) p.append(el("p", { class: "flag" }, "Not valid in the current state."));
   // The server checks the value and says why it refuses one.
   const form = el("form", { id: "edit", "aria-label": "Edit " + n.name, novalidate: true });
@@ -335,6 +336,16 @@ function labelled(control, text) {
   if (control.tagName !== "FIELDSET") return el("label", { for: control.id }, text);
   control.querySelector("legend").textContent = text;
   return null;
+}
+
+// The panel's value as the tree shows it now (after an edit or a method).
+function showCurrent() {
+  const current = document.getElementById("current");
+  const entry = current &&
+    document.querySelector("#tree button[data-name=\"" + CSS.escape(current.dataset.name) + "\"]");
+  if (!entry) return;
+  for (const part of [".value", ".unit"])
+    current.querySelector(part).textContent = entry.querySelector(part).textContent;
 }
 
 // ---- jobs: an edit's road, a method's dialogs and transcript --------------
@@ -432,6 +443,7 @@ async function poll() {
       if (!job.running) {
         await loadTree();
         highlight(job.changed);
+        showCurrent();
         break;
       }
       await new Promise(r => setTimeout(r, 200));

@@ -231,6 +231,8 @@ def edit_road(page):
     assert (before, after) == ("kg/h", "dm³/h"), (before, after)
     page.wait.until(lambda d: "changed" in page.entry("CURROUTPASSIGNEDVAL04MA", "variable").get_attribute("class"))
     assert page.find("#current .value").text == "VOLUMENFLUSS", page.find("#current").text
+    said = page.js("return document.getElementById('announce').textContent")
+    assert said.startswith("CURROUTPASSIGN done; "), said
     # Only its offered rows changed: highlighted, and said to a screen reader.
     rows = page.entry("STATERELOUTPASSIGN", "variable")
     assert rows.get_attribute("data-changed") == "rows", rows.get_attribute("data-changed")

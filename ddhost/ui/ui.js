@@ -137,7 +137,7 @@ const ENTRIES = "summary, button.entry";
 let current = null;  // the name of the entry that Tab comes back to
 
 function visibleEntries() {
-  return [...document.querySelectorAll("#tree summary, #tree button.entry")].filter(e => e.getClientRects().length);
+  return [...document.getElementById("tree").querySelectorAll(ENTRIES)].filter(e => e.getClientRects().length);
 }
 
 function setCurrent(e) {
@@ -317,7 +317,7 @@ async function select(n) {
     if (v.kind === "number" && (v.min !== undefined || v.max !== undefined))
       range = " (" + (v.min ?? "…") + " to " + (v.max ?? "…") + (v.unit ? " " + v.unit : "") + ")";
     if (v.kind === "text" && v.max_length) range = " (at most " + v.max_length + " characters)";
-    form.append(labelled(input.control, "New value" + range), input.control,
+    form.append(...captioned(input.control, "New value" + range),
                 el("button", { type: "submit", id: "write" }, "Write"));
     form.addEventListener("submit", (e) => {
       e.preventDefault();
@@ -331,11 +331,12 @@ async function select(n) {
   (first || whyButton).focus();
 }
 
-// The caption of an input: a label, or a group's legend (a label cannot name a group).
-function labelled(control, text) {
-  if (control.tagName !== "FIELDSET") return el("label", { for: control.id }, text);
+// An input with its caption: a label before it, or a group's legend (a
+// label cannot name a group).
+function captioned(control, text) {
+  if (control.tagName !== "FIELDSET") return [el("label", { for: control.id }, text), control];
   control.querySelector("legend").textContent = text;
-  return null;
+  return [control];
 }
 
 // The panel's value as the tree shows it now (after an edit or a method).
@@ -346,6 +347,16 @@ function showCurrent() {
   if (!entry) return;
   for (const part of [".value", ".unit"])
     current.querySelector(part).textContent = entry.querySelector(part).textContent;
+}
+
+// Says how a job ended to a screen reader (a refusal is an alert of its own).
+// The time of the last reading is not a live region: it would speak every
+// two seconds.
+function announce(job) {
+  if (job.error) return;
+  const changed = (job.changed || []).length;
+  document.getElementById("announce").textContent = job.aborted ? job.name + " was aborted." :
+    job.name + " done" + (changed ? "; " + changed + " entries changed." : ".");
 }
 
 // ---- jobs: an edit's road, a method's dialogs and transcript --------------
@@ -409,8 +420,7 @@ function showDialog(d) {
       const i = el("input", { id: "dialog-value", type: "text", autocomplete: "off", value: d.offered || "" });
       dialogValue = { control: i, value: () => i.value };
     }
-    box.append(labelled(dialogValue.control, "Value (offered: " + (d.offered || "") + range + ")"),
-               dialogValue.control);
+    box.append(...captioned(dialogValue.control, "Value (offered: " + (d.offered || "") + range + ")"));
   }
   if (!dlg.open) dlg.showModal();
   (document.getElementById("dialog-value") || document.getElementById("dialog-ok")).focus();
@@ -444,6 +454,7 @@ async function poll() {
         await loadTree();
         highlight(job.changed);
         showCurrent();
+        announce(job);
         break;
       }
       await new Promise(r => setTimeout(r, 200));

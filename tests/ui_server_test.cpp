@@ -74,6 +74,12 @@ TEST_F(UiServerTest, EveryRequestNeedsTheTokenAndChangesNeedItInAHeader) {
     auto refused = client.Get("/api/tree");
     ASSERT_TRUE(refused);
     EXPECT_FALSE(refused->get_header_value("Content-Security-Policy").empty());
+    // Sent as they are, whatever the browser offers: compressing costs more than it saves on loopback.
+    for (const char* path : {"/api/tree", "/ui.js"}) {
+        auto plain = client.Get(path, {{"X-Ddhost-Token", t}, {"Accept-Encoding", "gzip, deflate, br"}});
+        ASSERT_EQ(status(plain), 200) << path;
+        EXPECT_FALSE(plain->has_header("Content-Encoding")) << path;
+    }
 
     EXPECT_EQ(status(client.Post("/api/edit", withToken(), edit, "application/json")), 200);
     json job = endedJob();

@@ -1,6 +1,6 @@
 // The server of ddhost ui without a browser, on loopback: the access token
-// on every request, the security headers, and an edit or a configuration
-// refused before anything reaches the device.
+// on every request, the security headers, the entries an edit changed, and
+// an edit or a configuration refused before anything reaches the device.
 #include <gtest/gtest.h>
 
 #include <chrono>

@@ -108,8 +108,10 @@ std::string editDocument(ref::ReferenceKernel& kernel, const std::string& variab
     };
     ordered attributes = ordered::array();
     for (const ref::AttributeChange& c : edit.changes)
-        attributes.push_back(
-            ordered{{"variable", c.variable}, {"attribute", c.attribute}, {"before", c.before}, {"after", c.after}});
+        attributes.push_back(ordered{{"variable", c.variable},
+                                     {"attribute", ref::attributeName(c.attribute)},
+                                     {"before", c.before},
+                                     {"after", c.after}});
     ordered doc{{"format", "ddhost-edit/1"},
                 {"variable", variable},
                 {"lang", language},

@@ -51,8 +51,8 @@ void UiJobs::work(const std::string& kind, const std::string& name, const std::s
         try {
             if (kind == "edit") {
                 const json before = uiValues(uiTree(kernel_, lang));
-                ref::editVariable(kernel_, name, value, options);
-                changed = uiChanges(before, uiValues(uiTree(kernel_, lang)));
+                const ref::EditResult edit = ref::editVariable(kernel_, name, value, options);
+                changed = uiChanges(before, uiValues(uiTree(kernel_, lang)), edit.changes);
             } else {
                 if (!kernel_.items().find(ref::RefKey{name, kKindMethod}))
                     throw UsageError(noItemNamed(kernel_, kKindMethod, "method", name));

@@ -73,9 +73,23 @@ void secure(httplib::Response& res) {
     res.set_header("Cache-Control", "no-store");
 }
 
+// Sets the answer's body, sent as it is. Given a body as text, cpp-httplib
+// compresses it with brotli at its slowest level whenever the browser offers
+// it: on loopback that costs far more than the bytes save (about 100 ms
+// for the tree, which takes 10 to build). A body with a known length is
+// sent as it is.
+void send(httplib::Response& res, std::string body, const char* type) {
+    auto text = std::make_shared<const std::string>(std::move(body));
+    res.headers.erase("Content-Type");
+    res.set_content_provider(text->size(), type,
+                             [text](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+                                 return sink.write(text->data() + offset, length);
+                             });
+}
+
 void reply(httplib::Response& res, const json& body, int status = 200) {
     res.status = status;
-    res.set_content(jsonText(body), "application/json");
+    send(res, jsonText(body), "application/json");
 }
 
 void refuse(httplib::Response& res, int status, const std::string& why) { reply(res, {{"error", why}}, status); }
@@ -190,14 +204,15 @@ struct UiServer::State {
     }
 
     // Runs f (which returns the answer's body) on the kernel thread and
-    // answers with what it returns, or why it failed; 409 while a job holds
-    // the kernel. f owns what it captures: it may outlive the request.
-    void onKernel(httplib::Response& res, std::function<json()> f) {
-        if (jobs->running()) return refuse(res, 409, "busy: a method or an edit is running");
+    // gives its status and what it returns, or why it failed; 409 while a
+    // job holds the kernel. f owns what it captures: it may outlive the
+    // request.
+    std::pair<int, json> kernelAnswer(std::function<json()> f) {
+        const auto error = [](const std::string& why) { return json{{"error", why}}; };
+        if (jobs->running()) return {409, error("busy: a method or an edit is running")};
         auto result = std::make_shared<std::promise<std::pair<int, json>>>();
         auto answer = result->get_future();
-        post([result, f = std::move(f)] {
-            const auto error = [](const std::string& why) { return json{{"error", why}}; };
+        post([result, f = std::move(f), error] {
             try {
                 result->set_value({200, f()});
             } catch (const UsageError& e) {
@@ -208,9 +223,13 @@ struct UiServer::State {
                 result->set_value({422, error(e.what())});
             }
         });
-        if (answer.wait_for(30s) != std::future_status::ready)
-            return refuse(res, 503, "the kernel did not answer in time");
-        auto [status, body] = answer.get();
+        if (answer.wait_for(30s) != std::future_status::ready) return {503, error("the kernel did not answer in time")};
+        return answer.get();
+    }
+
+    // Answers with what f returns on the kernel thread (kernelAnswer).
+    void onKernel(httplib::Response& res, std::function<json()> f) {
+        auto [status, body] = kernelAnswer(std::move(f));
         reply(res, body, status);
     }
 
@@ -223,7 +242,7 @@ void UiServer::State::routes() {
         secure(res);
         if (allowed(req)) return httplib::Server::HandlerResponse::Unhandled;
         res.status = 403;
-        res.set_content("403 Forbidden: the address lacks the access token that ddhost ui printed\n", "text/plain");
+        send(res, "403 Forbidden: the address lacks the access token that ddhost ui printed\n", "text/plain");
         return httplib::Server::HandlerResponse::Handled;
     });
 
@@ -233,7 +252,7 @@ void UiServer::State::routes() {
         std::string body(reinterpret_cast<const char*>(a->data), a->size);
         // The page's own files carry the token in their addresses.
         for (std::size_t at; (at = body.find("__TOKEN__")) != std::string::npos;) body.replace(at, 9, token);
-        res.set_content(body, a->type);
+        send(res, std::move(body), a->type);
     };
     http.Get("/", [asset](const httplib::Request&, httplib::Response& res) { asset("/index.html", res); });
     http.Get("/ui.js", [asset](const httplib::Request&, httplib::Response& res) { asset("/ui.js", res); });
@@ -264,13 +283,13 @@ void UiServer::State::routes() {
         });
     });
     http.Get("/api/upload", [this](const httplib::Request&, httplib::Response& res) {
-        onKernel(res, [this] {
+        auto [status, body] = kernelAnswer([this] {
             std::string text;
             jobs->quietly([&] { text = configText(uploadConfig(*session, *device)); });
             return json{{"text", text}};
         });
-        if (res.status != 200) return;
-        res.set_content(json::parse(res.body).at("text").get<std::string>(), "application/json");
+        if (status != 200) return reply(res, body, status);
+        send(res, body.at("text").get<std::string>(), "application/json");
         res.set_header("Content-Disposition", "attachment; filename=\"device-config.json\"");
     });
 

@@ -84,7 +84,10 @@ json uiValues(const json& tree) {
     return out;
 }
 
-json uiChanges(const json& before, const json& after) {
+json uiChanges(const json& before, const json& after, const std::vector<ref::AttributeChange>& attributes) {
+    std::set<std::string> rowsChanged;
+    for (const ref::AttributeChange& c : attributes)
+        if (c.attribute == ref::Attribute::Rows) rowsChanged.insert(c.variable);
     json out = json::array();
     for (const auto& [name, a] : after.items()) {
         auto b = before.find(name);
@@ -92,6 +95,7 @@ json uiChanges(const json& before, const json& after) {
         json what = json::array();
         for (const char* key : {"shown", "unit", "valid"})
             if (a.value(key, json()) != b->value(key, json())) what.push_back(key);
+        if (rowsChanged.contains(name)) what.push_back("rows");
         if (!what.empty()) out.push_back({{"name", name}, {"what", what}});
     }
     return out;

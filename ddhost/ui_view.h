@@ -8,6 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "refkernel/edit.h"
 #include "refkernel/kernel.h"
 
 namespace zeb::ddhost {
@@ -19,8 +20,11 @@ nlohmann::json uiTree(ref::ReferenceKernel& kernel, const std::string& lang);
 // The variables of a tree by name: shown value, unit, validity.
 nlohmann::json uiValues(const nlohmann::json& tree);
 // The variables whose shown value, unit or validity differ between two
-// trees' values: [{name, what: ["unit", ...]}].
-nlohmann::json uiChanges(const nlohmann::json& before, const nlohmann::json& after);
+// trees' values, or whose offered rows an edit changed (`attributes`, from
+// the edit's result): [{name, what: ["unit", "rows", ...]}], for the
+// variables of the tree only.
+nlohmann::json uiChanges(const nlohmann::json& before, const nlohmann::json& after,
+                         const std::vector<ref::AttributeChange>& attributes = {});
 // The dynamic variables of a tree, each once.
 std::vector<std::string> uiDynamicVariables(const nlohmann::json& tree);
 // The input that fits a variable under the current state: kind (enum, bits,

@@ -97,9 +97,9 @@ std::vector<AttributeChange> changesOf(const std::map<std::string, View>& before
         auto it = after.find(name);
         if (it == after.end() || it->second == b) continue;
         const View& a = it->second;
-        if (a.unit != b.unit) out.push_back({name, "unit text", b.unit, a.unit});
-        if (a.rows != b.rows) out.push_back({name, "rows", b.rows, a.rows});
-        if (a.valid != b.valid) out.push_back({name, "valid", shown(b.valid), shown(a.valid)});
+        if (a.unit != b.unit) out.push_back({name, Attribute::UnitText, b.unit, a.unit});
+        if (a.rows != b.rows) out.push_back({name, Attribute::Rows, b.rows, a.rows});
+        if (a.valid != b.valid) out.push_back({name, Attribute::Valid, shown(b.valid), shown(a.valid)});
     }
     return out;
 }
@@ -109,20 +109,21 @@ void showChanges(const std::vector<AttributeChange>& changes, Transcript* t) {
     t->line("attributes that changed:", Shown::Both);
     Nested in(t);
     for (const AttributeChange& c : changes) {
-        if (c.attribute == "unit text")
-            t->line(
-                c.variable + " unit text: " + showValue(Var::text(c.before)) + " -> " + showValue(Var::text(c.after)),
-                Shown::Both);
-        else if (c.attribute == "rows")
-            t->line(c.variable + " rows: [" + c.before + "] -> [" + c.after + "]", Shown::Both);
-        else
-            t->line(c.variable + " " + c.attribute + ": " + c.before + " -> " + c.after, Shown::Both);
+        const std::string head = c.variable + " " + attributeName(c.attribute) + ": ";
+        switch (c.attribute) {
+            case Attribute::UnitText:
+                t->line(head + showValue(Var::text(c.before)) + " -> " + showValue(Var::text(c.after)), Shown::Both);
+                break;
+            case Attribute::Rows:
+                t->line(head + "[" + c.before + "] -> [" + c.after + "]", Shown::Both);
+                break;
+            case Attribute::Valid:
+                t->line(head + c.before + " -> " + c.after, Shown::Both);
+                break;
+        }
     }
     if (changes.empty()) t->line("none", Shown::Both);
 }
-
-// The number a bound holds when it is one.
-std::optional<double> boundOf(const Var* bound) { return bound ? bound->numberHeld() : std::nullopt; }
 
 // Checks a value against the variable's rows and range.
 void accept(const TypeSpec* type, const std::string& variable, const Var& value, const std::string& lang) {
@@ -139,10 +140,10 @@ void accept(const TypeSpec* type, const std::string& variable, const Var& value,
             throw ComError{E_INVALIDARG, "Kernel.Edit",
                            variable + ": " + showValue(variable, value) + " is not offered; offered: " + offered};
     }
-    if (auto min = boundOf(type->min()); n && min && *n < *min)
+    if (auto min = type->min() ? type->min()->numberHeld() : std::nullopt; n && min && *n < *min)
         throw ComError{E_INVALIDARG, "Kernel.Edit",
                        variable + ": " + showValue(variable, value) + " is below " + valueText(*type->min())};
-    if (auto max = boundOf(type->max()); n && max && *n > *max)
+    if (auto max = type->max() ? type->max()->numberHeld() : std::nullopt; n && max && *n > *max)
         throw ComError{E_INVALIDARG, "Kernel.Edit",
                        variable + ": " + showValue(variable, value) + " is above " + valueText(*type->max())};
 }
@@ -169,6 +170,18 @@ bool runAll(ReferenceKernel& kernel, const std::vector<std::string>& methods, co
 }
 
 }  // namespace
+
+const char* attributeName(Attribute attribute) {
+    switch (attribute) {
+        case Attribute::UnitText:
+            return "unit text";
+        case Attribute::Rows:
+            return "rows";
+        case Attribute::Valid:
+            return "valid";
+    }
+    return "";
+}
 
 std::string valueInWords(ReferenceKernel& kernel, const std::string& variable, const Var& value,
                          const std::string& lang) {
@@ -198,11 +211,12 @@ Prompt promptFor(ReferenceKernel& kernel, const std::string& variable, const std
         if (type->code().value_or(-1) == kEnumerated && !type->enumRows().empty()) {
             for (const auto& [v, description] : rowsOf(type))
                 p.range += (p.range.empty() ? "" : ", ") + std::to_string(v) + " " + localText(description, lang);
-        } else if (boundOf(type->min()) && boundOf(type->max())) {
-            p.range = valueText(*type->min()) + " to " + valueText(*type->max());
-        } else if (boundOf(type->min())) {
-            p.range = "at least " + valueText(*type->min());
-        } else if (boundOf(type->max())) {
+        } else if (const Var* min = type->min(), *max = type->max();
+                   min && min->numberHeld() && max && max->numberHeld()) {
+            p.range = valueText(*min) + " to " + valueText(*max);
+        } else if (min && min->numberHeld()) {
+            p.range = "at least " + valueText(*min);
+        } else if (max && max->numberHeld()) {
             p.range = "at most " + valueText(*type->max());
         }
     }

@@ -33,10 +33,16 @@ std::string variableInWords(ReferenceKernel& kernel, const std::string& variable
 // rows) and the check of an answer (the type, then the rows and range).
 Prompt promptFor(ReferenceKernel& kernel, const std::string& variable, const std::string& lang);
 
+// The attributes of a variable that an edit can change, as a person sees
+// them.
+enum class Attribute { UnitText, Rows, Valid };
+// Its name as shown: "unit text", "rows" or "valid".
+const char* attributeName(Attribute attribute);
+
 // One attribute of a variable that an edit changed, as shown.
 struct AttributeChange {
     std::string variable;
-    std::string attribute;  // "unit text", "rows" or "valid"
+    Attribute attribute;
     std::string before, after;
 };
 

@@ -1,9 +1,10 @@
 // The server of ddhost ui without a browser, on loopback: the access token
-// on every request, the security headers, and an edit or a configuration
-// refused before anything reaches the device.
+// on every request, the security headers, the entries an edit changed, and
+// an edit or a configuration refused before anything reaches the device.
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <map>
 #include <thread>
 
 #include <httplib.h>
@@ -73,6 +74,12 @@ TEST_F(UiServerTest, EveryRequestNeedsTheTokenAndChangesNeedItInAHeader) {
     auto refused = client.Get("/api/tree");
     ASSERT_TRUE(refused);
     EXPECT_FALSE(refused->get_header_value("Content-Security-Policy").empty());
+    // Sent as they are, whatever the browser offers: compressing costs more than it saves on loopback.
+    for (const char* path : {"/api/tree", "/ui.js"}) {
+        auto plain = client.Get(path, {{"X-Ddhost-Token", t}, {"Accept-Encoding", "gzip, deflate, br"}});
+        ASSERT_EQ(status(plain), 200) << path;
+        EXPECT_FALSE(plain->has_header("Content-Encoding")) << path;
+    }
 
     EXPECT_EQ(status(client.Post("/api/edit", withToken(), edit, "application/json")), 200);
     json job = endedJob();
@@ -97,6 +104,22 @@ TEST_F(UiServerTest, AnEditOutOfRangeIsRefusedWithItsReasonAndNothingWritten) {
     EXPECT_EQ(status(client.Post("/api/edit", withToken(), "{", "application/json")), 400);
     EXPECT_EQ(status(client.Get("/api/variable?name=NOSUCHVARIABLE", withToken())), 404);
     EXPECT_EQ(status(client.Get("/api/tree?lang=xx", withToken())), 404);
+}
+
+// The entries an edit changed, by what changed: a unit, a validity, and a
+// row set that changes nothing else the tree shows.
+TEST_F(UiServerTest, AnEditNamesTheEntriesItChangedWithTheirRowSets) {
+    const std::string edit = R"({"name": "CURROUTPASSIGN", "value": "5"})";
+    ASSERT_EQ(status(client.Post("/api/edit", withToken(), edit, "application/json")), 200);
+    json job = endedJob();
+    ASSERT_TRUE(job["error"].is_null()) << job.dump();
+    std::map<std::string, json> changed;
+    for (const json& c : job["changed"]) changed[c["name"]] = c["what"];
+    EXPECT_EQ(changed["CURROUTPASSIGN"], json::array({"shown"}));
+    EXPECT_EQ(changed["CURROUTPASSIGNEDVAL20MA"], json::array({"unit"}));
+    EXPECT_EQ(changed["HMIASSIGNLINE2"], json::array({"shown", "rows"}));
+    EXPECT_EQ(changed["STATERELOUTPASSIGN"], json::array({"rows"}));
+    EXPECT_EQ(changed.count("HMILCDCONTRAST"), 0u);
 }
 
 TEST_F(UiServerTest, AConfigurationWithAProblemIsRefusedWholeAndTheDeviceKept) {

@@ -1,8 +1,11 @@
 #!/usr/bin/python3
-"""ddhost ui in headless Chromium: the tree in German, an edit and its road,
-a refusal with its reason, a method's prompt answered, a method aborted part
-way, a configuration file compared and refused whole, and requests without
-the access token refused.
+"""ddhost ui in headless Chromium: the tree in German, an edit made with the
+keyboard alone and its road, the entries it changed (a row set too), the
+page's roles and labels, a refusal with its reason, a method's prompt
+answered, a method aborted part way (Escape on its dialog), a configuration
+file compared and refused whole, and requests without the access token
+refused. Prints the page's size (checked: under 200 KB) and the time to the
+first paint of the tree (not checked: the machine may be loaded).
 
     ui_test.py DDHOST COMPONENT [SCREENSHOT_DIR]
 
@@ -25,6 +28,10 @@ import urllib.request
 
 SKIP = 77
 TOTAL_SECONDS = 120
+PAGE_BYTES = 200 * 1000
+# Roles that a person operates: each needs a name a screen reader can say.
+NAMED_ROLES = {"button", "checkbox", "combobox", "textbox", "spinbutton", "link", "DisclosureTriangle",
+               "dialog", "radio", "slider", "listbox", "menuitem", "tab", "treeitem", "tree"}
 
 
 def skip(why):
@@ -36,7 +43,9 @@ try:
     from selenium import webdriver
     from selenium.webdriver.chrome.service import Service
     from selenium.common.exceptions import StaleElementReferenceException
+    from selenium.webdriver.common.action_chains import ActionChains
     from selenium.webdriver.common.by import By
+    from selenium.webdriver.common.keys import Keys
     from selenium.webdriver.support.ui import Select, WebDriverWait
 except ImportError:
     skip("python3-selenium is not installed")
@@ -118,6 +127,22 @@ class Page:
     def shot(self, name):
         self.d.save_screenshot(os.path.join(self.shots, name))
 
+    def keys(self, *keys):
+        """Keys pressed where the focus is, as a person at the keyboard."""
+        ActionChains(self.d).send_keys(*keys).perform()
+
+    def focused(self):
+        return self.js("const a = document.activeElement;"
+                       "return {id: a.id, name: a.dataset.name || '', tree: !!a.closest('#tree'),"
+                       " open: a.tagName === 'SUMMARY' ? a.parentElement.open : null};")
+
+    def tab_to(self, test, limit=40):
+        for _ in range(limit):
+            self.keys(Keys.TAB)
+            if test(self.focused()):
+                return
+        raise AssertionError("Tab never reached the element; last: %r" % self.focused())
+
     def done(self):
         self.wait.until(lambda d: d.find_elements(By.CSS_SELECTOR, "#road #done, #road #aborted, #road .refusal"))
         return self.find("#road").text
@@ -135,23 +160,97 @@ class Page:
         return state[1] if state[0] else None
 
 
-def edit_road(page):
+def page_size(page):
+    """The page's own files as loaded (not the requests' data)."""
+    size = page.js("const n = performance.getEntriesByType('navigation')[0];"
+                   "return performance.getEntriesByType('resource').filter(r => !r.name.includes('/api/'))"
+                   ".reduce((s, r) => s + r.decodedBodySize, n.decodedBodySize);")
+    assert 0 < size < PAGE_BYTES, size
+    return size
+
+
+def first_paint(page):
+    """Milliseconds from the page's request to the first paint of the tree."""
+    return page.wait.until(lambda d: page.js(
+        "const m = performance.getEntriesByName('ddhost-tree-painted'); return m.length && m[0].startTime;"))
+
+
+def accessible(page, where, dialog=False):
+    """Every control the page shows has a role with a name, and an open dialog is modal and named
+    (while it is open, the rest of the page is out of reach)."""
+    nodes = page.d.execute_cdp_cmd("Accessibility.getFullAXTree", {})["nodes"]
+    unnamed, dialogs = [], 0
+    for n in nodes:
+        role = n.get("role", {}).get("value")
+        if n.get("ignored") or role not in NAMED_ROLES:
+            continue
+        if not str(n.get("name", {}).get("value", "")).strip():
+            unnamed.append(role + " " + str(n.get("backendDOMNodeId")))
+        if role == "dialog":
+            dialogs += 1
+            props = {p["name"]: p["value"].get("value") for p in n.get("properties", [])}
+            assert props.get("modal") is True, (where, n)
+    assert not unnamed, (where, unnamed)
+    assert dialogs == (1 if dialog else 0), (where, dialogs)
+    # A tree role is only claimed with its items.
+    assert page.js("return [...document.querySelectorAll('[role=tree]')]"
+                   ".every(t => t.querySelector('[role=treeitem]'));"), where
+
+
+def keyboard_edit(page):
+    """Expand the tree, walk to an entry, edit it and come back: keys only."""
     page.find("#tree summary")
     page.wait.until(lambda d: page.js("return document.documentElement.lang") == "de")
-    page.find("#expand").click()
+    page.figures = (page_size(page), first_paint(page))
+    page.tab_to(lambda f: f["id"] == "expand")
+    page.keys(Keys.ENTER)
     assert "MASSE/VOLUMEN" in page.find("#tree").text  # the German labels
     before = page.unit("CURROUTPASSIGNEDVAL04MA")
     page.shot("ui-tree.png")
-    page.entry("CURROUTPASSIGN", "variable").click()
-    Select(page.find("select#edit-input")).select_by_value("5")
-    page.find("#write").click()
+    page.tab_to(lambda f: f["tree"])
+    for _ in range(20):
+        if page.focused()["name"] == "CURROUTPASSIGN":
+            break
+        page.keys(Keys.ARROW_DOWN)
+    assert page.focused()["name"] == "CURROUTPASSIGN", page.focused()
+    page.keys(Keys.ENTER)
+    page.wait.until(lambda d: page.focused()["id"] == "edit-input")
+    accessible(page, "an entry's edit")
+    page.keys("5")  # the offered row whose text begins with 5
+    assert Select(page.find("select#edit-input")).first_selected_option.get_attribute("value") == "5"
+    page.keys(Keys.TAB, Keys.ENTER)  # Write
+    return before
+
+
+def edit_road(page):
+    before = keyboard_edit(page)
     road = page.done()
     assert "post-edit actions:" in road and "attributes that changed:" in road, road
     after = page.wait.until(lambda d: page.unit("CURROUTPASSIGNEDVAL04MA") != before and
                             page.unit("CURROUTPASSIGNEDVAL04MA"))
     assert (before, after) == ("kg/h", "dm³/h"), (before, after)
     page.wait.until(lambda d: "changed" in page.entry("CURROUTPASSIGNEDVAL04MA", "variable").get_attribute("class"))
+    assert page.find("#current .value").text == "VOLUMENFLUSS", page.find("#current").text
+    said = page.js("return document.getElementById('announce').textContent")
+    assert said.startswith("CURROUTPASSIGN done; "), said
+    # Only its offered rows changed: highlighted, and said to a screen reader.
+    rows = page.entry("STATERELOUTPASSIGN", "variable")
+    assert rows.get_attribute("data-changed") == "rows", rows.get_attribute("data-changed")
+    assert "changed" in rows.get_attribute("class")
+    assert rows.get_attribute("aria-description") == "changed by the last edit: offered rows"
     page.shot("ui-edit-road.png")
+    # Escape comes back to the entry; the tree is one stop of Tab.
+    page.keys(Keys.ESCAPE)
+    assert page.focused()["name"] == "CURROUTPASSIGN", page.focused()
+    # Left goes up to the menu and closes it, Right opens it again.
+    page.keys(Keys.ARROW_LEFT)
+    assert page.focused()["open"] is True, page.focused()
+    page.keys(Keys.ARROW_LEFT)
+    assert page.focused()["open"] is False, page.focused()
+    page.keys(Keys.ARROW_RIGHT, Keys.ARROW_DOWN)
+    assert page.focused()["name"] == "CURROUTPASSIGN", page.focused()
+    page.keys(Keys.TAB)
+    assert not page.focused()["tree"], page.focused()
 
 
 def refused(page):
@@ -188,9 +287,11 @@ def prompt_answered(page):
             prompts.append(text)
             if len(prompts) == 1:
                 p.shot("ui-method-dialog.png")
+                accessible(p, "a method's prompt", dialog=True)
             value[0].clear()
             value[0].send_keys("19.5")
-        p.find("#dialog-ok").click()
+        # Enter answers: in the value's field, or on OK, which has the focus.
+        p.keys(Keys.ENTER)
 
     transcript = run_method(page, "TrimmCurrOutp1", answer)
     assert prompts, transcript
@@ -199,8 +300,11 @@ def prompt_answered(page):
 
 def aborted(page):
     def answer(p, n, text):
-        # The second dialog is aborted; the abort method's dialogs are acknowledged.
-        p.find("#dialog-abort" if n == 2 else "#dialog-ok").click()
+        # Escape aborts the second dialog; the abort method's dialogs are acknowledged.
+        if n == 2:
+            p.keys(Keys.ESCAPE)
+        else:
+            p.find("#dialog-ok").click()
 
     transcript = run_method(page, "TrimmCurrOutp1", answer)
     abort_methods = transcript.find("AbortMethods -> [return_to_normal]")
@@ -269,6 +373,10 @@ def main():
             prompt_answered(page)
             aborted(page)
             configuration(page, base, token, home)
+            # Once more in a browser that has started: what a person sees on opening the page.
+            driver.get(base + "/?token=" + token)
+            print("ui_test: page %d bytes; first paint of the tree %.0f ms after the request "
+                  "(%.0f ms in the browser just started)" % (page.figures[0], first_paint(page), page.figures[1]))
             # The page's own address without the token is refused too.
             driver.get(base + "/")
             assert "403" in driver.find_element(By.TAG_NAME, "body").text

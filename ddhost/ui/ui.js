@@ -65,7 +65,7 @@ function renderNode(n, depth) {
       n.repeated ? el("span", { class: "flag" }, " (contains itself)") : null,
       n.error ? el("span", { class: "flag" }, " error: " + n.error) : null);
     details.append(summary);
-    const list = el("ul", { role: "group" });
+    const list = el("ul", {});
     for (const c of n.entries || []) list.append(el("li", {}, renderNode(c, depth + 1)));
     details.append(list);
     const m = messages(n);
@@ -116,16 +116,71 @@ async function loadTree() {
     tree.replaceChildren(root, methods);
     for (const s of tree.querySelectorAll("details > summary"))
       if (open.has(s.dataset.name)) s.parentElement.open = true;
-    if (focused) {
-      const again = tree.querySelector("[data-name=\"" + CSS.escape(focused) + "\"]");
-      if (again) again.focus();
-    }
+    const again = (focused || current) &&
+      tree.querySelector("[data-name=\"" + CSS.escape(focused || current) + "\"]");
+    for (const e of tree.querySelectorAll(ENTRIES)) e.tabIndex = -1;
+    setCurrent(shownEntry(again) || tree.querySelector(ENTRIES));
+    if (focused && again) again.focus();
     setReading(data.reading);
+    if (!performance.getEntriesByName("ddhost-tree-painted").length)
+      requestAnimationFrame(() => setTimeout(() => performance.mark("ddhost-tree-painted")));
   } catch (e) {
     tree.replaceChildren(el("p", { class: "error", role: "alert" }, "The tree could not be read: " + e.message));
   }
   tree.setAttribute("aria-busy", "false");
   connectEvents();
+}
+
+// ---- the keyboard in the tree: one stop of Tab, the arrow keys within it --
+
+const ENTRIES = "summary, button.entry";
+let current = null;  // the name of the entry that Tab comes back to
+
+function visibleEntries() {
+  return [...document.getElementById("tree").querySelectorAll(ENTRIES)].filter(e => e.getClientRects().length);
+}
+
+function setCurrent(e) {
+  if (!e) return;
+  for (const x of document.querySelectorAll("#tree [tabindex=\"0\"]")) if (x !== e) x.tabIndex = -1;
+  e.tabIndex = 0;
+  current = e.dataset.name;
+}
+
+// The entry that stands for `e` while a closed menu hides it: its menu's.
+function shownEntry(e) {
+  while (e && !e.getClientRects().length) {
+    const d = e.parentElement.closest("details");
+    e = d ? d.querySelector(":scope > summary") : null;
+  }
+  return e;
+}
+
+function treeKey(ev) {
+  const all = visibleEntries();
+  const at = all.indexOf(document.activeElement);
+  if (at < 0 || ev.altKey || ev.ctrlKey || ev.metaKey) return;
+  const e = all[at];
+  const menu = e.tagName === "SUMMARY" ? e.parentElement : null;
+  const up = () => { const d = (menu || e).parentElement.closest("details"); return d && d.querySelector(":scope > summary"); };
+  let to = null;
+  switch (ev.key) {
+    case "ArrowDown": to = all[at + 1]; break;
+    case "ArrowUp": to = all[at - 1]; break;
+    case "Home": to = all[0]; break;
+    case "End": to = all[all.length - 1]; break;
+    case "ArrowRight": if (menu && !menu.open) menu.open = true; else if (menu) to = all[at + 1]; break;
+    case "ArrowLeft": if (menu && menu.open) menu.open = false; else to = up(); break;
+    default: return;
+  }
+  ev.preventDefault();
+  if (to) to.focus();
+}
+
+function backToTree() {
+  const e = current && document.querySelector("#tree [data-name=\"" + CSS.escape(current) + "\"]");
+  const to = shownEntry(e) || visibleEntries()[0];
+  if (to) to.focus();
 }
 
 function setReading(time) {
@@ -154,12 +209,22 @@ function connectEvents() {
   };
 }
 
+const CHANGE_WORDS = { shown: "value", unit: "unit", valid: "validity", rows: "offered rows" };
+const changeWords = what => what.map(w => CHANGE_WORDS[w] || w).join(", ");
+
+// The entries an edit changed: marked for the eye, and described for a
+// screen reader (a changed row set shows nothing else in the tree).
 function highlight(changed) {
-  for (const e of document.querySelectorAll("#tree .changed")) e.classList.remove("changed");
+  for (const e of document.querySelectorAll("#tree .changed")) {
+    e.classList.remove("changed");
+    e.removeAttribute("data-changed");
+    e.removeAttribute("aria-description");
+  }
   for (const c of changed || [])
     for (const e of document.querySelectorAll("#tree [data-name=\"" + CSS.escape(c.name) + "\"]")) {
       e.classList.add("changed");
       e.setAttribute("data-changed", c.what.join(" "));
+      e.setAttribute("aria-description", "changed by the last edit: " + changeWords(c.what));
     }
 }
 
@@ -230,6 +295,7 @@ async function select(n) {
                                onclick: () => startJob("/api/run", { name: n.name }) }, "Run method");
     p.append(el("div", { class: "buttons" }, run, whyButton), whyBox, el("div", { id: "road" }));
     if (n.valid === false) p.append(el("p", { class: "flag" }, "This method is not valid now."));
+    (n.valid === false ? whyButton : run).focus();
     return;
   }
   let v;
@@ -240,7 +306,8 @@ async function select(n) {
     return;
   }
   const shown = v.secret ? "***" : (n.shown || "");
-  p.append(el("p", {}, "Value: ", el("span", { class: "value" }, shown), " ", v.unit || ""));
+  p.append(el("p", { id: "current", "data-name": n.name }, "Value: ", el("span", { class: "value" }, shown), " ",
+              el("span", { class: "unit" }, v.unit || "")));
   if (!v.valid) p.append(el("p", { class: "flag" }, "Not valid in the current state."));
   // The server checks the value and says why it refuses one.
   const form = el("form", { id: "edit", "aria-label": "Edit " + n.name, novalidate: true });
@@ -250,7 +317,7 @@ async function select(n) {
     if (v.kind === "number" && (v.min !== undefined || v.max !== undefined))
       range = " (" + (v.min ?? "…") + " to " + (v.max ?? "…") + (v.unit ? " " + v.unit : "") + ")";
     if (v.kind === "text" && v.max_length) range = " (at most " + v.max_length + " characters)";
-    form.append(el("label", { for: "edit-input" }, "New value" + range), input.control,
+    form.append(...captioned(input.control, "New value" + range),
                 el("button", { type: "submit", id: "write" }, "Write"));
     form.addEventListener("submit", (e) => {
       e.preventDefault();
@@ -260,6 +327,36 @@ async function select(n) {
     form.append(el("p", {}, v.writable ? "Cannot be edited while not valid." : "Read only."));
   }
   p.append(form, el("div", { class: "buttons" }, whyButton), whyBox, el("div", { id: "road" }));
+  const first = form.querySelector("input, select, button");
+  (first || whyButton).focus();
+}
+
+// An input with its caption: a label before it, or a group's legend (a
+// label cannot name a group).
+function captioned(control, text) {
+  if (control.tagName !== "FIELDSET") return [el("label", { for: control.id }, text), control];
+  control.querySelector("legend").textContent = text;
+  return [control];
+}
+
+// The panel's value as the tree shows it now (after an edit or a method).
+function showCurrent() {
+  const current = document.getElementById("current");
+  const entry = current &&
+    document.querySelector("#tree button[data-name=\"" + CSS.escape(current.dataset.name) + "\"]");
+  if (!entry) return;
+  for (const part of [".value", ".unit"])
+    current.querySelector(part).textContent = entry.querySelector(part).textContent;
+}
+
+// Says how a job ended to a screen reader (a refusal is an alert of its own).
+// The time of the last reading is not a live region: it would speak every
+// two seconds.
+function announce(job) {
+  if (job.error) return;
+  const changed = (job.changed || []).length;
+  document.getElementById("announce").textContent = job.aborted ? job.name + " was aborted." :
+    job.name + " done" + (changed ? "; " + changed + " entries changed." : ".");
 }
 
 // ---- jobs: an edit's road, a method's dialogs and transcript --------------
@@ -293,7 +390,7 @@ function renderJob(job) {
     else parts.push(el("p", { class: "done", id: "done" }, "Done."));
     if (job.changed && job.changed.length)
       parts.push(el("p", { class: "changes" }, "Changed: " +
-        job.changed.map(c => c.name + " (" + c.what.join(", ") + ")").join("; ")));
+        job.changed.map(c => c.name + " (" + changeWords(c.what) + ")").join("; ")));
   }
   road.replaceChildren(...parts);
 }
@@ -323,8 +420,7 @@ function showDialog(d) {
       const i = el("input", { id: "dialog-value", type: "text", autocomplete: "off", value: d.offered || "" });
       dialogValue = { control: i, value: () => i.value };
     }
-    box.append(el("label", { for: "dialog-value" }, "Value (offered: " + (d.offered || "") + range + ")"),
-               dialogValue.control);
+    box.append(...captioned(dialogValue.control, "Value (offered: " + (d.offered || "") + range + ")"));
   }
   if (!dlg.open) dlg.showModal();
   (document.getElementById("dialog-value") || document.getElementById("dialog-ok")).focus();
@@ -357,6 +453,8 @@ async function poll() {
       if (!job.running) {
         await loadTree();
         highlight(job.changed);
+        showCurrent();
+        announce(job);
         break;
       }
       await new Promise(r => setTimeout(r, 200));
@@ -439,9 +537,21 @@ document.addEventListener("DOMContentLoaded", () => {
   });
   document.getElementById("download").addEventListener("click", download);
   document.getElementById("diff").addEventListener("click", diff);
-  document.getElementById("dialog-ok").addEventListener("click", () => answer("ok"));
+  // Enter in the dialog's input answers as OK does.
+  document.getElementById("dialog-form").addEventListener("submit", (e) => { e.preventDefault(); answer("ok"); });
   document.getElementById("dialog-keep").addEventListener("click", () => answer("keep"));
   document.getElementById("dialog-abort").addEventListener("click", () => answer("abort"));
   document.getElementById("dialog").addEventListener("cancel", (e) => { e.preventDefault(); answer("abort"); });
+  const tree = document.getElementById("tree");
+  tree.addEventListener("keydown", treeKey);
+  tree.addEventListener("focusin", (e) => { if (e.target.matches(ENTRIES)) setCurrent(e.target); });
+  // A menu closed over the entry that Tab comes back to hands that over to the menu.
+  tree.addEventListener("toggle", () => {
+    const e = current && tree.querySelector("[data-name=\"" + CSS.escape(current) + "\"]");
+    if (e && !e.getClientRects().length) setCurrent(shownEntry(e));
+  }, true);
+  document.getElementById("panel").addEventListener("keydown", (e) => {
+    if (e.key === "Escape") { e.preventDefault(); backToTree(); }
+  });
   loadTree().then(() => api("/api/job")).then(job => { if (job.running) poll(); }).catch(() => {});
 });

@@ -197,7 +197,7 @@ void Layer::addLine(const layer::Line& line, const std::string& tag, const char*
 HRESULT Layer::created(IUnknown* real, const Guid& clsid, const Guid& iid, void** out) {
     const Admit a = admit("create");
     if (a == Admit::Fail) return E_FAIL;
-    if (withhold(a == Admit::Null)) {
+    if (withhold(a == Admit::Null, calls_)) {
         *out = nullptr;
         return S_OK;
     }

@@ -27,6 +27,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -65,13 +66,17 @@ public:
     // Fault injection: the n-th kernel call (counted from 1) of each top-level
     // request fails; 0 turns it off. calls() is the number of kernel calls of
     // the last top-level request (the one running, while it runs).
-    void failCall(std::uint64_t n) { failAt_ = n, nullAt_ = 0; }
+    void failCall(std::uint64_t n) { failAt_ = n, nullAt_ = 0, objectCalls_.clear(); }
     // The n-th kernel call (counted from 1) of each top-level request that
     // hands back an object succeeds with none; 0 turns it off. faultHit()
     // tells whether that call handed back an object that was withheld.
-    void nullCall(std::uint64_t n) { nullAt_ = n, failAt_ = 0; }
+    void nullCall(std::uint64_t n) { nullAt_ = n, failAt_ = 0, objectCalls_.clear(); }
     std::uint64_t calls() const { return calls_; }
     bool faultHit() const { return faultHit_; }
+    // The numbers (within their top-level request) of the calls that handed
+    // back an object since failCall or nullCall was last set: the calls that
+    // nullCall can hit.
+    const std::set<std::uint64_t>& objectCalls() const { return objectCalls_; }
 
     // Reference audit.
     std::size_t held() const { return identities_.size(); }
@@ -110,9 +115,10 @@ public:
 
     ReferenceKernel& owner() { return owner_; }
     Recording* capturing() const { return capture_; }
-    // Whether the object that a call hands back is to be withheld; counts
-    // the hit.
-    bool withhold(bool nulled) {
+    // Whether the object that call number `call` hands back is to be
+    // withheld; counts the hit.
+    bool withhold(bool nulled, std::uint64_t call) {
+        objectCalls_.insert(call);
         if (nulled) faultHit_ = true;
         return nulled;
     }
@@ -135,6 +141,7 @@ private:
     std::uint64_t nextHandle_ = 0;
     std::uint64_t calls_ = 0, failAt_ = 0, nullAt_ = 0;
     bool faultHit_ = false;
+    std::set<std::uint64_t> objectCalls_;
     int depth_ = 0;
     std::vector<std::string> leaks_;
 };

@@ -60,7 +60,8 @@ public:
 struct Line {
     const void* self = nullptr;  // the real interface pointer
     bool text = false, keep = false;
-    bool null = false;  // an object handed back is withheld (Layer::nullCall)
+    bool null = false;       // an object handed back is withheld (Layer::nullCall)
+    std::uint64_t call = 0;  // the call's number in its top-level request
     std::string shown, first, result;
     bool hasFirst = false, hasResult = false;
     std::vector<Arg> args;
@@ -360,7 +361,7 @@ struct ObjOut {
             if (l.keep) l.keepArg(objArg(0));
         }
         void post(Layer& L, Line& l, HRESULT hr) {
-            if (tmp && succeeded(hr) && L.withhold(l.null)) {
+            if (tmp && succeeded(hr) && L.withhold(l.null, l.call)) {
                 tmp->Release();
                 tmp = nullptr;
             }
@@ -427,6 +428,7 @@ HRESULT Layer::forward(layer::FacetBase& facet, const char* member, typename K::
     I* real = static_cast<I*>(facet.real);
     layer::Line line;
     line.null = admitted == Admit::Null;
+    line.call = calls_;
     line.self = real;
     line.text = recorder_.enabled();
     line.keep = capture_ != nullptr;

@@ -6,6 +6,7 @@
 // call that hands back an object: the request fails as cleanly (or does
 // without the object, where nothing is a valid answer), and never crashes.
 #include <functional>
+#include <set>
 
 #include <gtest/gtest.h>
 
@@ -26,7 +27,9 @@ struct Sweep {
     std::uint64_t runs = 0;
     Fault fault = Fault::Fail;
 
-    // stride > 1: every call up to the 10th, then every stride-th.
+    // stride > 1: every call up to the 10th, then every stride-th. Handing
+    // back nothing can only hit a call that hands back an object, so that
+    // mode sweeps the calls that did in the run without a fault.
     void run(ref::ReferenceKernel& k, const std::string& what, const Request& request, std::uint64_t stride = 1) {
         ref::Layer& layer = *k.layer();
         layer.failCall(0);
@@ -34,8 +37,14 @@ struct Sweep {
         request();
         const std::uint64_t calls = layer.calls();
         check(layer, what + " without a fault", true);
+        std::vector<std::uint64_t> targets;
+        if (fault == Fault::Fail)
+            for (std::uint64_t n = 1; n <= calls; ++n) targets.push_back(n);
+        else
+            targets.assign(layer.objectCalls().begin(), layer.objectCalls().end());
         int found = 0;
-        for (std::uint64_t n = 1; n <= calls && found < 3; n += n < 10 ? 1 : stride) {
+        for (std::size_t i = 0; i < targets.size() && found < 3; i += i < 10 ? 1 : stride) {
+            const std::uint64_t n = targets[i];
             if (fault == Fault::Fail)
                 layer.failCall(n);
             else
@@ -134,9 +143,10 @@ TEST(FaultSweepCase, AMessageListHandedBackAsNothingFailsTheRequest) {
     ref::Outcome clean = k.computeAttrs(kKindCommand, "read_member_of_array");
     ASSERT_EQ(clean.hr, S_OK);
     ASSERT_FALSE(clean.messages.empty());
-    const std::uint64_t calls = layer.calls();
+    const std::set<std::uint64_t> objectCalls = layer.objectCalls();
+    ASSERT_FALSE(objectCalls.empty());
     std::vector<std::string> sources;
-    for (std::uint64_t n = 1; n <= calls; ++n) {
+    for (std::uint64_t n : objectCalls) {
         layer.nullCall(n);
         ref::Outcome o = k.computeAttrs(kKindCommand, "read_member_of_array");
         if (!layer.faultHit() || !failed(o.hr)) continue;

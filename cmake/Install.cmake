@@ -56,7 +56,7 @@ install(TARGETS ZEBTVS_H7E2A0401 LIBRARY DESTINATION "${ZEB_INSTALL_SERVERDIR}" 
 # Libraries and headers for host authors.
 add_library(zebheaders INTERFACE)
 target_include_directories(zebheaders INTERFACE
-    $<BUILD_INTERFACE:${CMAKE_SOURCE_DIR}> $<INSTALL_INTERFACE:${ZEB_INSTALL_INCLUDEDIR}>)
+    $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}> $<INSTALL_INTERFACE:${ZEB_INSTALL_INCLUDEDIR}>)
 foreach(t zebrt zebcore)
     target_include_directories(${t} PUBLIC $<INSTALL_INTERFACE:${ZEB_INSTALL_INCLUDEDIR}>)
 endforeach()
@@ -68,9 +68,23 @@ set_target_properties(zebref PROPERTIES EXPORT_NAME ref)
 install(TARGETS zebheaders zebrt zebcore zebdevice zebref EXPORT zeb_velqor40-targets
     LIBRARY DESTINATION "${CMAKE_INSTALL_LIBDIR}" COMPONENT runtime
     ARCHIVE DESTINATION "${CMAKE_INSTALL_LIBDIR}" COMPONENT dev)
+# Headers that only their own library's sources include (the runtime's
+# loader internals, whose functions the library does not export, and the
+# reference kernel's object and proxy machinery) are not installed.
+set(ZEB_INTERNAL_HEADERS
+    runtime/digest.h runtime/library_check.h runtime/library_open.h
+    refkernel/layer_call.h refkernel/object_impl.h)
 foreach(dir kernel runtime refkernel device)
-    install(DIRECTORY "${CMAKE_SOURCE_DIR}/${dir}/" DESTINATION "${ZEB_INSTALL_INCLUDEDIR}/${dir}" COMPONENT dev
-        FILES_MATCHING PATTERN "*.h")
+    set(excluded)
+    foreach(h ${ZEB_INTERNAL_HEADERS})
+        get_filename_component(hdir ${h} DIRECTORY)
+        get_filename_component(hname ${h} NAME)
+        if(hdir STREQUAL dir)
+            list(APPEND excluded PATTERN ${hname} EXCLUDE)
+        endif()
+    endforeach()
+    install(DIRECTORY "${PROJECT_SOURCE_DIR}/${dir}/" DESTINATION "${ZEB_INSTALL_INCLUDEDIR}/${dir}" COMPONENT dev
+        FILES_MATCHING PATTERN "*.h" ${excluded})
 endforeach()
 
 # ddhost: $ORIGIN-relative paths to libzebrt and to the servers folder, which
@@ -97,21 +111,21 @@ install(EXPORT zeb_velqor40-targets NAMESPACE zeb:: DESTINATION "${ZEB_INSTALL_C
 set(ZEB_COMPONENT_INSTALLED "${ZEB_INSTALL_SERVERDIR}/libZEBTVS_H7E2A0401.so.${PROJECT_VERSION_MAJOR}")
 set(ZEB_DDHOST_INSTALLED "${CMAKE_INSTALL_BINDIR}/ddhost")
 configure_package_config_file(cmake/zeb_velqor40-config.cmake.in
-    "${CMAKE_BINARY_DIR}/package/zeb_velqor40-config.cmake"
+    "${PROJECT_BINARY_DIR}/package/zeb_velqor40-config.cmake"
     INSTALL_DESTINATION "${ZEB_INSTALL_CMAKEDIR}"
     PATH_VARS ZEB_INSTALL_SERVERDIR ZEB_COMPONENT_INSTALLED ZEB_DDHOST_INSTALLED ZEB_INSTALL_INCLUDEDIR)
-write_basic_package_version_file("${CMAKE_BINARY_DIR}/package/zeb_velqor40-config-version.cmake"
+write_basic_package_version_file("${PROJECT_BINARY_DIR}/package/zeb_velqor40-config-version.cmake"
     COMPATIBILITY SameMajorVersion)
-install(FILES "${CMAKE_BINARY_DIR}/package/zeb_velqor40-config.cmake"
-    "${CMAKE_BINARY_DIR}/package/zeb_velqor40-config-version.cmake"
+install(FILES "${PROJECT_BINARY_DIR}/package/zeb_velqor40-config.cmake"
+    "${PROJECT_BINARY_DIR}/package/zeb_velqor40-config-version.cmake"
     DESTINATION "${ZEB_INSTALL_CMAKEDIR}" COMPONENT dev)
 
 # pkg-config: zeb_velqor40 (runtime and contract helpers) and
 # zeb_velqor40-refkernel (the reference kernel on top).
 zeb_relative(ZEB_PKGCONFIG_TO_PREFIX "${ZEB_INSTALL_PKGCONFIGDIR}" ".")
 foreach(pc zeb_velqor40 zeb_velqor40-refkernel)
-    configure_file("cmake/${pc}.pc.in" "${CMAKE_BINARY_DIR}/package/${pc}.pc" @ONLY)
-    install(FILES "${CMAKE_BINARY_DIR}/package/${pc}.pc" DESTINATION "${ZEB_INSTALL_PKGCONFIGDIR}" COMPONENT dev)
+    configure_file("cmake/${pc}.pc.in" "${PROJECT_BINARY_DIR}/package/${pc}.pc" @ONLY)
+    install(FILES "${PROJECT_BINARY_DIR}/package/${pc}.pc" DESTINATION "${ZEB_INSTALL_PKGCONFIGDIR}" COMPONENT dev)
 endforeach()
 
 # The Debian packages: cpack in the build folder makes
@@ -140,7 +154,7 @@ set(CPACK_DEBIAN_RUNTIME_PACKAGE_SECTION misc)
 set(CPACK_DEBIAN_DEV_PACKAGE_SECTION libdevel)
 set(CPACK_DEBIAN_RUNTIME_PACKAGE_SHLIBDEPS ON)
 # libzebrt ships in the package itself.
-set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS "${CMAKE_BINARY_DIR}/bin")
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS "${PROJECT_BINARY_DIR}/bin")
 set(CPACK_DEBIAN_RUNTIME_PACKAGE_RECOMMENDS "bash-completion")
 set(CPACK_DEBIAN_RUNTIME_DEBUGINFO_PACKAGE ON)
 # The reference kernel's headers include nlohmann/json.hpp, so building a host
@@ -148,6 +162,6 @@ set(CPACK_DEBIAN_RUNTIME_DEBUGINFO_PACKAGE ON)
 # a host links zeb::ref); the compiler and build tools are the user's choice.
 set(CPACK_DEBIAN_DEV_PACKAGE_DEPENDS "zeb-velqor40 (= ${PROJECT_VERSION}), nlohmann-json3-dev")
 set(CPACK_DEBIAN_DEV_PACKAGE_SUGGESTS "g++, cmake, pkg-config")
-set(CPACK_PRE_BUILD_SCRIPTS "${CMAKE_SOURCE_DIR}/cmake/strip-archives.cmake")
-set(CPACK_OUTPUT_FILE_PREFIX "${CMAKE_BINARY_DIR}/package")
+set(CPACK_PRE_BUILD_SCRIPTS "${PROJECT_SOURCE_DIR}/cmake/strip-archives.cmake")
+set(CPACK_OUTPUT_FILE_PREFIX "${PROJECT_BINARY_DIR}/package")
 include(CPack)

@@ -4,32 +4,24 @@
 # the target is Windows (cmake --preset windows-x86_64 / windows-i686).
 
 enable_language(RC)
-set(ZEB_WIN ${CMAKE_SOURCE_DIR}/platform/win)
+set(ZEB_WIN ${PROJECT_SOURCE_DIR}/platform/win)
 
-file(GLOB ZEB_WIN_SOURCES CONFIGURE_DEPENDS
-    shell/*.cpp variables/*.cpp commands/*.cpp menus/*.cpp methods/*.cpp
-    relations/*.cpp arrays/*.cpp support/*.cpp kernel/*.cpp ${ZEB_WIN}/*.cpp)
-# Linux's side of the seam (the runtime's registry, ELF resources and
-# library path), the icon maker, which runs on the build machine, and the
-# test host.
-list(REMOVE_ITEM ZEB_WIN_SOURCES
-    ${CMAKE_SOURCE_DIR}/shell/library.cpp
-    ${CMAKE_SOURCE_DIR}/shell/registration.cpp
-    ${CMAKE_SOURCE_DIR}/shell/resources.cpp
-    ${ZEB_WIN}/make_icons.cpp
-    ${ZEB_WIN}/host_check.cpp)
+# The description and its entry points as on Linux, the contract's helpers,
+# and the Windows side of the seam (cmake/sources.cmake).
+set(ZEB_WIN_SOURCES ${ZEB_DESCRIPTION_SOURCES} ${ZEB_COMPONENT_ENTRY_SOURCES} ${ZEB_CORE_SOURCES}
+    ${ZEB_WIN_SEAM_SOURCES})
 
 # The icons, from the same pixels as the Linux build's, by a program of the
 # build machine.
 find_program(ZEB_HOST_CXX NAMES g++ c++ REQUIRED)
-set(ZEB_RES_DIR ${CMAKE_BINARY_DIR}/resources)
+set(ZEB_RES_DIR ${PROJECT_BINARY_DIR}/resources)
 add_custom_command(
     OUTPUT ${ZEB_RES_DIR}/100.ico ${ZEB_RES_DIR}/101.ico
     COMMAND ${CMAKE_COMMAND} -E make_directory ${ZEB_RES_DIR}
-    COMMAND ${ZEB_HOST_CXX} -std=c++20 -O1 -I${CMAKE_SOURCE_DIR} ${ZEB_WIN}/make_icons.cpp
-            -o ${CMAKE_BINARY_DIR}/make_icons
-    COMMAND ${CMAKE_BINARY_DIR}/make_icons ${ZEB_RES_DIR}
-    DEPENDS ${ZEB_WIN}/make_icons.cpp ${CMAKE_SOURCE_DIR}/shell/art.h
+    COMMAND ${ZEB_HOST_CXX} -std=c++20 -O1 -I${PROJECT_SOURCE_DIR} ${ZEB_WIN}/make_icons.cpp
+            -o ${PROJECT_BINARY_DIR}/make_icons
+    COMMAND ${PROJECT_BINARY_DIR}/make_icons ${ZEB_RES_DIR}
+    DEPENDS ${ZEB_WIN}/make_icons.cpp ${PROJECT_SOURCE_DIR}/shell/art.h
     COMMENT "Making the icons")
 
 # The type library, from our own IDL. The system's IDL files come with wine's
@@ -55,7 +47,7 @@ set_source_files_properties(${ZEB_WIN}/component.rc PROPERTIES
 set(CMAKE_RC_FLAGS "${CMAKE_RC_FLAGS} -I${ZEB_RES_DIR}")
 
 add_library(ZEBTVS_H7E2A0401 SHARED ${ZEB_WIN_SOURCES} ${ZEB_WIN}/component.rc)
-target_include_directories(ZEBTVS_H7E2A0401 PRIVATE ${CMAKE_SOURCE_DIR})
+target_include_directories(ZEBTVS_H7E2A0401 PRIVATE ${PROJECT_SOURCE_DIR})
 target_compile_definitions(ZEBTVS_H7E2A0401 PRIVATE WIN32_LEAN_AND_MEAN NOMINMAX UNICODE _UNICODE)
 set_target_properties(ZEBTVS_H7E2A0401 PROPERTIES PREFIX "" OUTPUT_NAME ZEBTVS_H7E2A0401)
 # Exactly the four entry points, undecorated on 32-bit too; the C++ runtime
@@ -64,8 +56,8 @@ target_link_options(ZEBTVS_H7E2A0401 PRIVATE -Wl,--kill-at -static -static-libgc
 target_link_libraries(ZEBTVS_H7E2A0401 PRIVATE ole32 oleaut32 uuid)
 
 # A host of the component for the tests under wine (host_check.exe).
-add_executable(host_check ${ZEB_WIN}/host_check.cpp ${ZEB_WIN}/seam.cpp ${CMAKE_SOURCE_DIR}/kernel/com.cpp)
-target_include_directories(host_check PRIVATE ${CMAKE_SOURCE_DIR})
+add_executable(host_check ${ZEB_WIN}/host_check.cpp ${ZEB_WIN}/seam.cpp ${PROJECT_SOURCE_DIR}/kernel/com.cpp)
+target_include_directories(host_check PRIVATE ${PROJECT_SOURCE_DIR})
 target_compile_definitions(host_check PRIVATE WIN32_LEAN_AND_MEAN NOMINMAX UNICODE _UNICODE)
 target_link_options(host_check PRIVATE -municode -static -static-libgcc -static-libstdc++)
 target_link_libraries(host_check PRIVATE ole32 oleaut32 uuid version)

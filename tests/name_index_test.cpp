@@ -82,17 +82,18 @@ TEST(NameIndex, ComparisonSeesEveryByte) {
 }
 
 TEST(NameIndex, TablesAnswerFromTheirOwnListOnly) {
-    EXPECT_NE(shell::table(shell::Aspect::VarAttrs).find("tag"), nullptr);
-    EXPECT_EQ(shell::table(shell::Aspect::VarAttrs).find("Tag"), nullptr);
-    EXPECT_EQ(shell::table(shell::Aspect::VarAttrs).find("SetOpMode"), nullptr);
-    EXPECT_NE(shell::table(shell::Aspect::MethodBody).find("SetOpMode"), nullptr);
-    EXPECT_EQ(shell::table(shell::Aspect::Collections).find("dynamic_variables"), nullptr);
-    EXPECT_NE(shell::table(shell::Aspect::Arrays).find("dynamic_variables"), nullptr);
+    EXPECT_TRUE(shell::table(shell::Aspect::VarAttrs).find("tag").has_value());
+    EXPECT_FALSE(shell::table(shell::Aspect::VarAttrs).find("Tag").has_value());
+    EXPECT_FALSE(shell::table(shell::Aspect::VarAttrs).find("SetOpMode").has_value());
+    EXPECT_TRUE(shell::table(shell::Aspect::MethodBody).find("SetOpMode").has_value());
+    EXPECT_FALSE(shell::table(shell::Aspect::Collections).find("dynamic_variables").has_value());
+    EXPECT_TRUE(shell::table(shell::Aspect::Arrays).find("dynamic_variables").has_value());
     // The last variable of the list, through the table.
     const auto names = shell::variableNames();
-    const shell::Table& vars = shell::table(shell::Aspect::VarAttrs);
+    const shell::Table vars = shell::table(shell::Aspect::VarAttrs);
     EXPECT_EQ(vars.size(), names.size());
-    EXPECT_EQ(vars.find(names.back()) - vars.find(names.front()), static_cast<std::ptrdiff_t>(names.size() - 1));
+    EXPECT_EQ(vars.position(names.front()), 0);
+    EXPECT_EQ(vars.position(names.back()), static_cast<int>(names.size() - 1));
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 #include <vector>
 
 #include "arrays/model.h"
+#include "shell/name_index.h"
+#include "shell/name_lists.h"
 
 namespace zeb::arrays {
 namespace {
@@ -137,6 +139,10 @@ constexpr Builder build() {
     return b;
 }
 constexpr auto kPacked = packing::frozen<build>();
+// An item's position in the registration list is its row.
+static_assert(shell::inListOrder(shell::lists::kCollections, kCollections,
+                                 [](const CollectionDef& c) { return c.name; }),
+              "the collections' rows and the list of collection names differ");
 
 }  // namespace
 

@@ -15,8 +15,8 @@ void addElement(IDDItemArray* array, IDDArrayElement* element) {
     addAt(list.get(), element, 0);
 }
 
-void computeArray(const shell::Call& call, const void* def) {
-    const auto& a = *static_cast<const PackedArray*>(def);
+void computeArray(const shell::Call& call, const shell::Entry& entry) {
+    const auto& a = *static_cast<const PackedArray*>(entry.def);
     const ArrayTable t = arrayTable();
     Ptr<IDDItemArray> obj = Ptr<IUnknown>(call.obj).as<IDDItemArray>();
     if (a.help != packing::kNoText) ck(obj->put_Help(str(t.text(a.help))));
@@ -31,8 +31,8 @@ void computeArray(const shell::Call& call, const void* def) {
     }
 }
 
-void computeDynamic(const shell::Call& call, const void* def) {
-    const auto& a = *static_cast<const PackedDynamicArray*>(def);
+void computeDynamic(const shell::Call& call, const shell::Entry& entry) {
+    const auto& a = *static_cast<const PackedDynamicArray*>(entry.def);
     const ArrayTable t = arrayTable();
     Ptr<IDDItemArray> obj = Ptr<IUnknown>(call.obj).as<IDDItemArray>();
     ck(obj->put_Help(str(t.text(a.help))));
@@ -55,8 +55,8 @@ void computeDynamic(const shell::Call& call, const void* def) {
     }
 }
 
-void computeCollection(const shell::Call& call, const void* def) {
-    const auto& c = *static_cast<const PackedCollection*>(def);
+void computeCollection(const shell::Call& call, const shell::Entry& entry) {
+    const auto& c = *static_cast<const PackedCollection*>(entry.def);
     const CollectionTable t = collectionTable();
     Ptr<IDDItemCollection> obj = Ptr<IUnknown>(call.obj).as<IDDItemCollection>();
     if (c.label != packing::kNoText) ck(obj->put_Label(str(t.text(c.label))));
@@ -75,19 +75,15 @@ void computeCollection(const shell::Call& call, const void* def) {
 
 }  // namespace
 
-shell::Entry arrayEntry(std::string_view name) {
+shell::Entry arrayEntry(std::size_t position) {
     const ArrayTable t = arrayTable();
-    for (const PackedArray& a : t.arrays)
-        if (name == t.text(a.name)) return {computeArray, &a};
-    if (name == t.text(t.dynamic->name)) return {computeDynamic, t.dynamic};
-    return {};
+    const std::uint8_t row = t.row_of[position];
+    if (row == kDynamicRow) return {computeDynamic, t.dynamic};
+    return {computeArray, &t.arrays[row]};
 }
 
-shell::Entry collectionEntry(std::string_view name) {
-    const CollectionTable t = collectionTable();
-    for (const PackedCollection& c : t.collections)
-        if (name == t.text(c.name)) return {computeCollection, &c};
-    return {};
+shell::Entry collectionEntry(std::size_t position) {
+    return {computeCollection, &collectionTable().collections[position]};
 }
 
 }  // namespace zeb::arrays

@@ -65,12 +65,14 @@ struct PackedDynamicArray {
     packing::TextAt source_array;
     packing::Range elements;
 };
+inline constexpr std::uint8_t kDynamicRow = 0xff;  // row_of: dynamic_variables
 struct ArrayTable {
     std::span<const char> pool;
     std::span<const PackedArray> arrays;
     std::span<const PackedElement> elements;
     const PackedDynamicArray* dynamic;
     std::span<const PackedDynamicElement> dynamic_elements;
+    std::span<const std::uint8_t> row_of;  // by position in the registration list
 
     const char* text(packing::TextAt at) const { return packing::textAt(pool.data(), at); }
 };

@@ -1,8 +1,13 @@
 // The seven fixed item arrays and dynamic_variables.
+#include <algorithm>
 #include <array>
+#include <cstdint>
+#include <iterator>
 #include <vector>
 
 #include "arrays/model.h"
+#include "shell/name_index.h"
+#include "shell/name_lists.h"
 
 namespace zeb::arrays {
 namespace {
@@ -405,11 +410,26 @@ constexpr Builder build() {
 }
 constexpr auto kPacked = packing::frozen<build>();
 
+// Each item of the registration list: its row in `arrays`, or kDynamicRow.
+// Every array of the list has one row, and every row is in the list.
+constexpr auto kRowOf = [] {
+    constexpr auto& list = shell::lists::kArrays;
+    std::array<std::uint8_t, std::size(list)> rows{};
+    rows.fill(0xfe);
+    for (std::size_t r = 0; r < std::size(kArrays); ++r)
+        if (const int at = shell::positionIn(list, kArrays[r].name); at >= 0) rows[at] = static_cast<std::uint8_t>(r);
+    if (const int at = shell::positionIn(list, kDynamicVariables.name); at >= 0) rows[at] = kDynamicRow;
+    return rows;
+}();
+static_assert(std::size(kArrays) + 1 == std::size(shell::lists::kArrays) &&
+                  std::find(kRowOf.begin(), kRowOf.end(), 0xfe) == kRowOf.end(),
+              "the arrays' rows and the list of array names differ");
+
 }  // namespace
 
 ArrayTable arrayTable() {
     const auto& [pool, arrays, elements, dynamic, dynamic_elements] = kPacked;
-    return {pool, arrays, elements, dynamic.data(), dynamic_elements};
+    return {pool, arrays, elements, dynamic.data(), dynamic_elements, kRowOf};
 }
 
 }  // namespace zeb::arrays

@@ -2,7 +2,10 @@
 // linear scan of the same names in registration order (the reference, kept
 // here only) and beside one comparison of two names of the same length.
 //
-//   Lookup/<table>/<case>   the dispatch's own find
+//   Lookup/<table>/<case>   the dispatch's own lookup: the name's position in its list
+//                           (the entry at that position is read from constant
+//                           tables after it; BM_DispatchLookup in requests_bench
+//                           times both)
 //   Linear/<table>/<case>   comparing the names one after another
 //   CompareOneName          one equality test of two equal names of 22 bytes
 //
@@ -75,7 +78,7 @@ void lookup(benchmark::State& state, shell::Aspect aspect, std::string name) {
     std::string_view n = name;
     for (auto _ : state) {
         benchmark::DoNotOptimize(n);
-        benchmark::DoNotOptimize(t.find(n));
+        benchmark::DoNotOptimize(t.position(n));
     }
 }
 

@@ -71,8 +71,8 @@ void fill(const shell::Call& call, const CommandTable& t, IDDDataItemList* list,
     }
 }
 
-void compute(const shell::Call& call, const void* def) {
-    const auto& c = *static_cast<const PackedCommand*>(def);
+void compute(const shell::Call& call, const shell::Entry& entry) {
+    const auto& c = *static_cast<const PackedCommand*>(entry.def);
     const CommandTable table = commandTable();
     Ptr<IDDHartCommand> cmd = Ptr<IUnknown>(call.obj).as<IDDHartCommand>();
     ck(cmd->put_Number(c.number));
@@ -108,11 +108,6 @@ void compute(const shell::Call& call, const void* def) {
 
 }  // namespace
 
-shell::Entry attrsEntry(std::string_view name) {
-    const CommandTable t = commandTable();
-    for (const PackedCommand& c : t.commands)
-        if (name == t.text(c.name)) return {compute, &c};
-    return {};
-}
+shell::Entry attrsEntry(std::size_t position) { return {compute, &commandTable().commands[position]}; }
 
 }  // namespace zeb::cmds

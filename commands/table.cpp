@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "commands/model.h"
+#include "shell/name_index.h"
+#include "shell/name_lists.h"
 
 namespace zeb::cmds {
 namespace {
@@ -266,6 +268,9 @@ constexpr Builder build() {
 }
 
 constexpr auto kPacked = packing::frozen<build>();
+// An item's position in the registration list is its row.
+static_assert(shell::inListOrder(shell::lists::kCommands, kCommands, [](const CommandDef& c) { return c.name; }),
+              "the commands' rows and the list of command names differ");
 
 }  // namespace
 

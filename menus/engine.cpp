@@ -46,8 +46,8 @@ Ptr<IDDItemRef> target(const shell::Call& call, const MenuTable& t, const Packed
 
 void setQualifier(IDDMenuItem* item, std::int32_t index) { ck(item->put_Qualifier(&index, kTrue)); }
 
-void compute(const shell::Call& call, const void* def) {
-    const auto& m = *static_cast<const PackedMenu*>(def);
+void compute(const shell::Call& call, const shell::Entry& entry) {
+    const auto& m = *static_cast<const PackedMenu*>(entry.def);
     const MenuTable t = menuTable();
     Ptr<IDDMenu> menu = Ptr<IUnknown>(call.obj).as<IDDMenu>();
     if (m.label != packing::kNoText) ck(menu->put_Label(str(t.text(m.label))));
@@ -68,11 +68,6 @@ void compute(const shell::Call& call, const void* def) {
 
 }  // namespace
 
-shell::Entry attrsEntry(std::string_view name) {
-    const MenuTable t = menuTable();
-    for (const PackedMenu& m : t.menus)
-        if (name == t.text(m.name)) return {compute, &m};
-    return {};
-}
+shell::Entry attrsEntry(std::size_t position) { return {compute, &menuTable().menus[position]}; }
 
 }  // namespace zeb::menus

@@ -4,6 +4,8 @@
 #include <vector>
 
 #include "menus/model.h"
+#include "shell/name_index.h"
+#include "shell/name_lists.h"
 #include "variables/conditions.h"
 #include "variables/reader.h"
 
@@ -317,6 +319,9 @@ constexpr Builder build() {
 }
 
 constexpr auto kPacked = packing::frozen<build>();
+// An item's position in the registration list is its row.
+static_assert(shell::inListOrder(shell::lists::kMenus, kMenus, [](const MenuDef& m) { return m.name; }),
+              "the menus' rows and the list of menu names differ");
 constexpr std::size_t kCondCount = [] { return build().conds.size(); }();
 constexpr auto kConds = packing::copied<vars::Cond, kCondCount>(build().conds);
 

@@ -9,6 +9,8 @@
 #include "methods/model.h"
 #include "shell/flags.h"
 #include "shell/handlers.h"
+#include "shell/name_index.h"
+#include "shell/name_lists.h"
 
 namespace zeb::methods {
 namespace {
@@ -69,9 +71,13 @@ constexpr Builder build() {
     return b;
 }
 constexpr auto kPacked = packing::frozen<build>();
+// An item's position in the registration list is its row, here and in the
+// bodies' table.
+static_assert(shell::inListOrder(shell::lists::kMethods, kMethods, [](const MethodDef& m) { return m.name; }),
+              "the methods' rows and the list of method names differ");
 
-void computeAttrs(const shell::Call& call, const void* def) {
-    const auto& m = *static_cast<const PackedMethod*>(def);
+void computeAttrs(const shell::Call& call, const shell::Entry& entry) {
+    const auto& m = *static_cast<const PackedMethod*>(entry.def);
     const MethodTable t = methodTable();
     Ptr<IDDMethod> method = Ptr<IUnknown>(call.obj).as<IDDMethod>();
     if (m.help != packing::kNoText && m.help_first) ck(method->put_Help(str(t.text(m.help))));
@@ -86,35 +92,20 @@ void computeAttrs(const shell::Call& call, const void* def) {
 }
 
 // Every method is valid as the kernel holds it.
-void leaveValidity(const shell::Call&, const void*) {}
+void leaveValidity(const shell::Call&, const shell::Entry&) {}
 
 }  // namespace
 
 MethodTable methodTable() { return packing::view<MethodTable>(kPacked); }
 
-shell::Entry attrsEntry(std::string_view name) {
-    const MethodTable t = methodTable();
-    for (const PackedMethod& m : t.methods)
-        if (name == t.text(m.name)) return {computeAttrs, &m};
-    return {};
-}
+shell::Entry attrsEntry(std::size_t position) { return {computeAttrs, &methodTable().methods[position]}; }
 
-shell::Entry validityEntry(std::string_view name) {
-    const MethodTable t = methodTable();
-    for (const PackedMethod& m : t.methods)
-        if (name == t.text(m.name)) return {leaveValidity, &m};
-    return {};
-}
+shell::Entry validityEntry(std::size_t position) { return {leaveValidity, &methodTable().methods[position]}; }
 
 namespace {
-void runBody(const shell::Call& call, const void* def) { (*static_cast<const Body*>(def))(call); }
+void runBody(const shell::Call& call, const shell::Entry& entry) { (*static_cast<const Body*>(entry.def))(call); }
 }  // namespace
 
-shell::Entry bodyEntry(std::string_view name) {
-    const BodyTable t = bodyTable();
-    for (std::size_t i = 0; i < t.names.size(); ++i)
-        if (name == t.pool.data() + t.names[i]) return {runBody, &t.run[i]};
-    return {};
-}
+shell::Entry bodyEntry(std::size_t position) { return {runBody, &bodyTable().run[position]}; }
 
 }  // namespace zeb::methods

@@ -7,6 +7,8 @@
 
 #include "methods/frame.h"
 #include "methods/model.h"
+#include "shell/name_index.h"
+#include "shell/name_lists.h"
 
 namespace zeb::methods {
 namespace {
@@ -300,6 +302,8 @@ constexpr Builder build() {
     return b;
 }
 constexpr auto kPacked = packing::frozen<build>();
+static_assert(shell::inListOrder(shell::lists::kMethods, kBodies, [](const BodyDef& b) { return b.name; }),
+              "the method bodies and the list of method names differ");
 constexpr auto kRun = [] {
     std::array<Body, std::size(kBodies)> run{};
     for (std::size_t i = 0; i < run.size(); ++i) run[i] = kBodies[i].run;

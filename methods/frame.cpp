@@ -48,8 +48,8 @@ void Frame::check() {
         Bool16 abortFlag = kTrue;
         const TextIn utf8 = name.utf8();
         const std::string_view method = utf8.view();
-        if (const shell::Entry* e = shell::table(shell::Aspect::MethodBody).find(method); e && e->run)
-            e->run(shell::Call{call_.kernel, call_.model, call_.obj, method, &abortFlag}, e->def);
+        if (const auto e = shell::table(shell::Aspect::MethodBody).find(method); e && e->run)
+            e->run(shell::Call{call_.kernel, call_.model, call_.obj, method, &abortFlag}, *e);
     }
     throw Ended{};
 }

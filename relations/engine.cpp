@@ -1,7 +1,5 @@
 // One engine for every refresh relation: update list first, then the watch
 // list, each a fresh list of variable references.
-#include <unordered_map>
-
 #include "kernel/calls.h"
 #include "relations/model.h"
 #include "shell/handlers.h"
@@ -10,8 +8,8 @@ namespace zeb::relations {
 
 namespace {
 
-void compute(const shell::Call& call, const void* def) {
-    const auto& rel = *static_cast<const PackedRelation*>(def);
+void compute(const shell::Call& call, const shell::Entry& entry) {
+    const auto& rel = *static_cast<const PackedRelation*>(entry.def);
     const RelationTable t = relationTable();
     Ptr<IDDRefreshRelation> obj = Ptr<IUnknown>(call.obj).as<IDDRefreshRelation>();
 
@@ -30,11 +28,6 @@ void compute(const shell::Call& call, const void* def) {
 
 }  // namespace
 
-shell::Entry attrsEntry(std::string_view name) {
-    const RelationTable t = relationTable();
-    for (const PackedRelation& r : t.relations)
-        if (name == t.text(r.name)) return {compute, &r};
-    return {};
-}
+shell::Entry attrsEntry(std::size_t position) { return {compute, &relationTable().relations[position]}; }
 
 }  // namespace zeb::relations

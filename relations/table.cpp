@@ -3,6 +3,8 @@
 #include <vector>
 
 #include "relations/model.h"
+#include "shell/name_index.h"
+#include "shell/name_lists.h"
 
 namespace zeb::relations {
 namespace {
@@ -99,6 +101,9 @@ constexpr Builder build() {
     return b;
 }
 constexpr auto kPacked = packing::frozen<build>();
+// An item's position in the registration list is its row.
+static_assert(shell::inListOrder(shell::lists::kRelations, kRelations, [](const RelationDef& r) { return r.name; }),
+              "the relations' rows and the list of relation names differ");
 
 }  // namespace
 

@@ -23,7 +23,7 @@ done
 
 excluded() {
   case "$1" in
-    shell/names.cpp|shell/resources.cpp|shell/art.h|*/table.cpp|*.inc) return 0 ;;
+    shell/name_lists.h|shell/resources.cpp|shell/art.h|*/table.cpp|*.inc) return 0 ;;
     variables/engine.cpp|variables/reader.cpp|variables/conditions.cpp) return 1 ;;
     variables/*.cpp) return 0 ;;
   esac

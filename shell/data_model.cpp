@@ -85,9 +85,9 @@ IDDItemRefList* listOf(IDDItemRefList* list, const char* what) {
 HRESULT dispatch(const char* member, Aspect aspect, IDDKernel* kernel, IDDModelHost* model, Str name, IUnknown** obj) {
     return guarded(member, [&] {
         const TextIn copy = checkRequest(kernel, model, name, obj);
-        const Entry* e = table(aspect).find(copy.view());
+        const std::optional<Entry> e = table(aspect).find(copy.view());
         if (!e || !e->run) return;
-        e->run(Call{kernel, model, *obj, copy.view()}, e->def);
+        e->run(Call{kernel, model, *obj, copy.view()}, *e);
     });
 }
 
@@ -97,8 +97,8 @@ HRESULT validity(const char* member, Aspect aspect, IDDKernel* kernel, IDDModelH
     return guarded(member, [&] {
         const TextIn copy = checkRequest(kernel, model, name, obj);
         if (!valid) reject(E_POINTER, "no slot for the result");
-        const Entry* e = table(aspect).find(copy.view());
-        if (e && e->run) e->run(Call{kernel, model, *obj, copy.view()}, e->def);
+        const std::optional<Entry> e = table(aspect).find(copy.view());
+        if (e && e->run) e->run(Call{kernel, model, *obj, copy.view()}, *e);
         Ptr<I> target = Ptr<IUnknown>(*obj).as<I>();
         ck(target->get_Valid(valid));
     });
@@ -185,9 +185,9 @@ public:
                                        Bool16* inAbort) noexcept override {
         return guarded("DDDataModel.ExecuteMethodBody", [&] {
             const TextIn copy = checkRequest(k, m, n, obj);
-            const Entry* e = table(Aspect::MethodBody).find(copy.view());
+            const std::optional<Entry> e = table(Aspect::MethodBody).find(copy.view());
             if (!e || !e->run) return;
-            e->run(Call{k, m, *obj, copy.view(), inAbort}, e->def);
+            e->run(Call{k, m, *obj, copy.view(), inAbort}, *e);
         });
     }
     HRESULT ZEB_CALL ComputeMethodValidity(IDDKernel* k, IDDModelHost* m, Str n, IUnknown** obj,

@@ -5,52 +5,31 @@
 
 namespace zeb::shell {
 
-const Table& table(Aspect aspect) {
+Table table(Aspect aspect) {
     switch (aspect) {
-        case Aspect::VarAttrs: {
-            static const Table t(variableIndex(), vars::attrsEntry);
-            return t;
-        }
-        case Aspect::VarValidity: {
-            static const Table t(variableIndex(), vars::validityEntry);
-            return t;
-        }
-        case Aspect::CmdAttrs: {
-            static const Table t(commandIndex(), cmds::attrsEntry);
-            return t;
-        }
-        case Aspect::MenuAttrs: {
-            static const Table t(menuIndex(), menus::attrsEntry);
-            return t;
-        }
-        case Aspect::MethodAttrs: {
-            static const Table t(methodIndex(), methods::attrsEntry);
-            return t;
-        }
-        case Aspect::MethodValidity: {
-            static const Table t(methodIndex(), methods::validityEntry);
-            return t;
-        }
-        case Aspect::MethodBody: {
-            static const Table t(methodIndex(), methods::bodyEntry);
-            return t;
-        }
-        case Aspect::Relations: {
-            static const Table t(relationIndex(), relations::attrsEntry);
-            return t;
-        }
-        case Aspect::Arrays: {
-            static const Table t(arrayIndex(), arrays::arrayEntry);
-            return t;
-        }
-        case Aspect::Collections: {
-            static const Table t(collectionIndex(), arrays::collectionEntry);
-            return t;
-        }
+        case Aspect::VarAttrs:
+            return {variableIndex(), vars::attrsEntry};
+        case Aspect::VarValidity:
+            return {variableIndex(), vars::validityEntry};
+        case Aspect::CmdAttrs:
+            return {commandIndex(), cmds::attrsEntry};
+        case Aspect::MenuAttrs:
+            return {menuIndex(), menus::attrsEntry};
+        case Aspect::MethodAttrs:
+            return {methodIndex(), methods::attrsEntry};
+        case Aspect::MethodValidity:
+            return {methodIndex(), methods::validityEntry};
+        case Aspect::MethodBody:
+            return {methodIndex(), methods::bodyEntry};
+        case Aspect::Relations:
+            return {relationIndex(), relations::attrsEntry};
+        case Aspect::Arrays:
+            return {arrayIndex(), arrays::arrayEntry};
+        case Aspect::Collections:
+            return {collectionIndex(), arrays::collectionEntry};
     }
     static constexpr NameIndex kNone;
-    static const Table none(kNone, [](std::string_view) { return Entry{}; });
-    return none;
+    return {kNone, [](std::size_t) { return Entry{}; }};
 }
 
 }  // namespace zeb::shell

@@ -1,10 +1,11 @@
-// Name dispatch: one table per kind and aspect, holding the registration
-// list's names with the handler of each. Lookup is exact (case-sensitive, no
+// Name dispatch: one table per kind and aspect, binding the registration
+// list's names to the handler of each. Lookup is exact (case-sensitive, no
 // trimming) through the list's index (name_index.h): one hash and one
 // comparison; a name that no table holds finds nothing.
 #pragma once
 
-#include <memory>
+#include <cstddef>
+#include <optional>
 #include <span>
 #include <string_view>
 
@@ -23,32 +24,37 @@ struct Call {
     Bool16* in_abort = nullptr;  // method bodies only
 };
 
-using Handler = void (*)(const Call& call, const void* def);
+struct Entry;
+using Handler = void (*)(const Call& call, const Entry& entry);
 
 struct Entry {
     Handler run = nullptr;  // nullptr: the item is registered but has no handler; its requests change nothing
     const void* def = nullptr;
+    std::size_t at = 0;  // the row within def, where def is a table
 };
 
 // The names of one registration list, each bound to its handler for one
-// aspect. The handlers are bound once, when the table is made; the index is
-// the list's own, built at compile time.
+// aspect through the item's position in the list: the index finds the
+// position, the kind's table gives the entry at that position. Both are
+// constant; nothing is built when a table is first used.
 class Table {
 public:
-    template <class Bind>
-    Table(const NameIndex& index, Bind bind) : index_(index), entries_(new Entry[index.size()]) {
-        for (std::size_t i = 0; i < index.size(); ++i) entries_[i] = bind(index.names()[i]);
+    using At = Entry (*)(std::size_t position);
+    constexpr Table(const NameIndex& index, At at) : index_(&index), at_(at) {}
+    // The position of the item with that exact name, or -1.
+    int position(std::string_view name) const { return index_->find(name); }
+    // The entry of the item with that exact name; none when no item of this
+    // table has it.
+    std::optional<Entry> find(std::string_view name) const {
+        const int at = index_->find(name);
+        if (at < 0) return std::nullopt;
+        return at_(static_cast<std::size_t>(at));
     }
-    // nullptr when no item of this table has that exact name.
-    const Entry* find(std::string_view name) const {
-        const int at = index_.find(name);
-        return at < 0 ? nullptr : &entries_[static_cast<std::size_t>(at)];
-    }
-    std::size_t size() const { return index_.size(); }
+    std::size_t size() const { return index_->size(); }
 
 private:
-    const NameIndex& index_;
-    std::unique_ptr<Entry[]> entries_;
+    const NameIndex* index_;
+    At at_;
 };
 
 enum class Aspect {
@@ -64,7 +70,7 @@ enum class Aspect {
     Collections,
 };
 
-// The table of an aspect, its handlers bound on first use.
-const Table& table(Aspect aspect);
+// The table of an aspect.
+Table table(Aspect aspect);
 
 }  // namespace zeb::shell

@@ -12,6 +12,7 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <span>
 #include <string_view>
 #include <type_traits>
@@ -145,6 +146,26 @@ constexpr bool distinct(const std::string_view (&names)[N]) {
     std::copy(std::begin(names), std::end(names), sorted.begin());
     std::sort(sorted.begin(), sorted.end());
     return std::adjacent_find(sorted.begin(), sorted.end()) == sorted.end();
+}
+
+// Where a table's rows meet the list of their kind (name_lists.h), checked
+// when the table is compiled. A name's position in the list, or -1.
+template <std::size_t N>
+constexpr int positionIn(const std::string_view (&list)[N], std::string_view name) {
+    for (std::size_t i = 0; i < N; ++i)
+        if (list[i] == name) return static_cast<int>(i);
+    return -1;
+}
+
+// Whether the rows name exactly the list's items, in the list's order, so
+// that an item's position in the list is its row.
+template <std::size_t N, class Rows, class Name>
+constexpr bool inListOrder(const std::string_view (&list)[N], const Rows& rows, Name name) {
+    if (std::size(rows) != N) return false;
+    std::size_t i = 0;
+    for (const auto& row : rows)
+        if (list[i++] != std::string_view(name(row))) return false;
+    return true;
 }
 
 // The names of a packed list, by position.

@@ -9,6 +9,7 @@
 
 #include "shell/dispatch.h"
 #include "shell/names.h"
+#include "variables/blocks.h"
 
 using namespace zeb;
 
@@ -82,17 +83,37 @@ TEST(NameIndex, ComparisonSeesEveryByte) {
 }
 
 TEST(NameIndex, TablesAnswerFromTheirOwnListOnly) {
-    EXPECT_NE(shell::table(shell::Aspect::VarAttrs).find("tag"), nullptr);
-    EXPECT_EQ(shell::table(shell::Aspect::VarAttrs).find("Tag"), nullptr);
-    EXPECT_EQ(shell::table(shell::Aspect::VarAttrs).find("SetOpMode"), nullptr);
-    EXPECT_NE(shell::table(shell::Aspect::MethodBody).find("SetOpMode"), nullptr);
-    EXPECT_EQ(shell::table(shell::Aspect::Collections).find("dynamic_variables"), nullptr);
-    EXPECT_NE(shell::table(shell::Aspect::Arrays).find("dynamic_variables"), nullptr);
+    EXPECT_TRUE(shell::table(shell::Aspect::VarAttrs).find("tag").has_value());
+    EXPECT_FALSE(shell::table(shell::Aspect::VarAttrs).find("Tag").has_value());
+    EXPECT_FALSE(shell::table(shell::Aspect::VarAttrs).find("SetOpMode").has_value());
+    EXPECT_TRUE(shell::table(shell::Aspect::MethodBody).find("SetOpMode").has_value());
+    EXPECT_FALSE(shell::table(shell::Aspect::Collections).find("dynamic_variables").has_value());
+    EXPECT_TRUE(shell::table(shell::Aspect::Arrays).find("dynamic_variables").has_value());
     // The last variable of the list, through the table.
     const auto names = shell::variableNames();
-    const shell::Table& vars = shell::table(shell::Aspect::VarAttrs);
+    const shell::Table vars = shell::table(shell::Aspect::VarAttrs);
     EXPECT_EQ(vars.size(), names.size());
-    EXPECT_EQ(vars.find(names.back()) - vars.find(names.front()), static_cast<std::ptrdiff_t>(names.size() - 1));
+    EXPECT_EQ(vars.position(names.front()), 0);
+    EXPECT_EQ(vars.position(names.back()), static_cast<int>(names.size() - 1));
+}
+
+// Each block checks its own rows against the list when it is compiled; what
+// no one block can see: every registered variable has a row in exactly one
+// block, and no block holds a row the list does not have.
+TEST(NameIndex, EveryVariableHasARowInExactlyOneBlock) {
+    const auto names = shell::variableNames();
+    std::size_t rows = 0;
+    for (const vars::BlockView& block : vars::allBlocks()) rows += block.size();
+    EXPECT_EQ(rows, names.size());
+    for (std::size_t at = 0; at < names.size(); ++at) {
+        int holders = 0;
+        for (const vars::BlockView& block : vars::allBlocks())
+            if (const int row = block.rowAt(at); row >= 0) {
+                ++holders;
+                EXPECT_EQ(std::string_view(block.name(static_cast<std::size_t>(row))), names[at]);
+            }
+        EXPECT_EQ(holders, 1) << names[at];
+    }
 }
 
 }  // namespace

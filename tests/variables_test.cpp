@@ -15,6 +15,7 @@
 
 #include "kernel/calls.h"
 #include "refkernel/objects.h"
+#include "shell/dispatch.h"
 #include "shell/handlers.h"
 #include "tests/fixture.h"
 #include "variables/conditions.h"
@@ -848,7 +849,7 @@ TEST(UniversalVariables, NeverTouchValidAndHaveNoValidityRule) {
     Loaded d;
     for (const std::string& name : fiftyNames()) {
         SCOPED_TRACE(name);
-        EXPECT_EQ(validityEntry(name).run, nullptr);
+        EXPECT_EQ(shell::table(shell::Aspect::VarValidity).find(name)->run, nullptr);
         for (bool before : {false, true}) {
             Ptr<IUnknown> obj = d.kernel.freshObject(kKindVariable, name);
             kernelVariable(obj)->setValid(before);

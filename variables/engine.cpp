@@ -1,8 +1,6 @@
 // The one engine that writes a variable's row into the kernel's object, in the
-// order the handler shapes fix, and the lookup of rows by name.
+// order the handler shapes fix, and the entry of a registered variable.
 #include <string_view>
-#include <unordered_map>
-#include <utility>
 
 #include "kernel/calls.h"
 #include "shell/flags.h"
@@ -355,26 +353,15 @@ private:
     const Cond* rule_;
 };
 
-void computeAttrs(const shell::Call& call, const void* def) {
-    const auto& [block, row] = *static_cast<const std::pair<const BlockView*, const PackedVariable*>*>(def);
-    Writer(call, *block, *row).run();
+// The entry's def is the block, `at` the row.
+void computeAttrs(const shell::Call& call, const shell::Entry& entry) {
+    const auto& block = *static_cast<const BlockView*>(entry.def);
+    Writer(call, block, block.rows[entry.at]).run();
 }
 
-void computeValidity(const shell::Call& call, const void* rule) {
+void computeValidity(const shell::Call& call, const shell::Entry& entry) {
     Reader reader(call.kernel);
-    applyRule(Ptr<IUnknown>(call.obj).as<IDDVariable>().get(), *static_cast<const Cond*>(rule), reader);
-}
-
-// Each variable's block and packed row, by name.
-using Found = std::pair<const BlockView*, const PackedVariable*>;
-const std::unordered_map<std::string_view, Found>& byName() {
-    static const auto map = [] {
-        std::unordered_map<std::string_view, Found> m;
-        for (const BlockView& block : allBlocks())
-            for (const PackedVariable& d : block.rows) m.emplace(block.text(d.name), Found{&block, &d});
-        return m;
-    }();
-    return map;
+    applyRule(Ptr<IUnknown>(call.obj).as<IDDVariable>().get(), *static_cast<const Cond*>(entry.def), reader);
 }
 
 }  // namespace
@@ -393,13 +380,15 @@ void writeAttrs(const shell::Call& call, const VariableDef& def) {
     Writer(call, block, block.rows[0]).run();
 }
 
-shell::Entry attrsEntry(std::string_view name) {
-    auto it = byName().find(name);
-    return it == byName().end() ? shell::Entry{} : shell::Entry{computeAttrs, &it->second};
+shell::Entry attrsEntry(std::size_t position) {
+    for (const BlockView& block : allBlocks())
+        if (const int row = block.rowAt(position); row >= 0)
+            return {computeAttrs, &block, static_cast<std::size_t>(row)};
+    return {};
 }
 
-shell::Entry validityEntry(std::string_view name) {
-    const Cond* rule = validityRule(name);
+shell::Entry validityEntry(std::size_t position) {
+    const Cond* rule = validityRuleAt(position);
     return rule ? shell::Entry{computeValidity, rule} : shell::Entry{};
 }
 

@@ -14,11 +14,14 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <span>
 #include <vector>
 
+#include "shell/name_index.h"
+#include "shell/name_lists.h"
 #include "support/packing.h"
 #include "variables/model.h"
 
@@ -134,8 +137,23 @@ struct BlockView {
     std::span<const TextAt> texts;
     std::span<const Cond> conds;
     std::span<const HandlingRule> handlers;
+    // Which variables of the registration list the block holds, one bit per
+    // position; the held ones before each word; the row of each held one, in
+    // the list's order. Empty in a block packed at run time.
+    std::span<const std::uint64_t> held;
+    std::span<const std::uint16_t> held_before;
+    std::span<const std::uint8_t> row_of_held;
 
     const char* text(TextAt at) const { return packing::textAt(pool.data(), at); }
+    // The row of the variable at a position of the registration list, or -1
+    // when the block does not hold it.
+    int rowAt(std::size_t position) const {
+        const std::size_t word = position / 64;
+        if (word >= held.size()) return -1;
+        const std::uint64_t bit = std::uint64_t{1} << (position % 64);
+        if (!(held[word] & bit)) return -1;
+        return row_of_held[held_before[word] + static_cast<std::size_t>(std::popcount(held[word] & (bit - 1)))];
+    }
     template <class T>
     static std::span<const T> of(std::span<const T> all, Range r) {
         return packing::of(all, r);
@@ -277,7 +295,10 @@ struct Builder {
         return std::tie(pool.bytes, rows, enums, bits, ints, outputs, codes, tables, cases, rules, actions, texts);
     }
     // The block as packed so far, read in place (a block packed at run time).
-    BlockView view() const { return zeb::packing::view<BlockView>(lists(), conds, handlers); }
+    BlockView view() const {
+        return zeb::packing::view<BlockView>(lists(), conds, handlers, std::span<const std::uint64_t>{},
+                                             std::span<const std::uint16_t>{}, std::span<const std::uint8_t>{});
+    }
 };
 
 constexpr Builder build(std::span<const VariableDef> rows) {
@@ -304,10 +325,45 @@ constexpr FunctionsBuilder functions(std::span<const VariableDef> rows) {
     return b;
 }
 
-template <class Packed, class Functions>
-BlockView view(const Packed& packed, const Functions& functions) {
+// Where a block's rows are in the registration list (BlockView::held…),
+// and whether each row names a registered variable and none twice.
+inline constexpr std::size_t kListWords = (std::size(shell::lists::kVariables) + 63) / 64;
+template <std::size_t N>
+struct Positions {
+    std::array<std::uint64_t, kListWords> held{};
+    std::array<std::uint16_t, kListWords> held_before{};
+    std::array<std::uint8_t, N> row_of_held{};
+    bool registered = true;
+};
+template <std::size_t N>
+constexpr Positions<N> positions(const VariableDef (&rows)[N]) {
+    static_assert(N < 0xff, "rows are 8-bit");
+    Positions<N> p;
+    std::array<int, N> at{};
+    for (std::size_t r = 0; r < N; ++r) {
+        at[r] = shell::positionIn(shell::lists::kVariables, rows[r].name);
+        if (at[r] < 0) return p.registered = false, p;
+        const std::uint64_t bit = std::uint64_t{1} << (at[r] % 64);
+        if (p.held[at[r] / 64] & bit) return p.registered = false, p;
+        p.held[at[r] / 64] |= bit;
+    }
+    for (std::size_t w = 1; w < kListWords; ++w)
+        p.held_before[w] = static_cast<std::uint16_t>(p.held_before[w - 1] + std::popcount(p.held[w - 1]));
+    for (std::size_t r = 0; r < N; ++r) {
+        const auto w = static_cast<std::size_t>(at[r] / 64);
+        const std::uint64_t below = (std::uint64_t{1} << (at[r] % 64)) - 1;
+        p.row_of_held[p.held_before[w] + static_cast<std::size_t>(std::popcount(p.held[w] & below))] =
+            static_cast<std::uint8_t>(r);
+    }
+    return p;
+}
+
+template <class Packed, class Functions, std::size_t N>
+BlockView view(const Packed& packed, const Functions& functions, const Positions<N>& positions) {
     const auto& [conds, handlers] = functions;
-    return zeb::packing::view<BlockView>(packed, conds, handlers);
+    return zeb::packing::view<BlockView>(packed, conds, handlers, std::span<const std::uint64_t>(positions.held),
+                                         std::span<const std::uint16_t>(positions.held_before),
+                                         std::span<const std::uint8_t>(positions.row_of_held));
 }
 
 }  // namespace packing
@@ -317,11 +373,15 @@ BlockView view(const Packed& packed, const Functions& functions) {
 // Packs the rows of one block at compile time and defines `function`, which
 // gives the packed block. The readable rows are read by the constant
 // evaluation only: they do not reach the library.
-#define ZEB_VARIABLE_BLOCK(function, rows)                                                  \
-    namespace {                                                                             \
-    constexpr auto rows##Build() { return ::zeb::vars::packing::build(rows); }              \
-    constexpr auto rows##FunctionsBuild() { return ::zeb::vars::packing::functions(rows); } \
-    constexpr auto rows##Packed = ::zeb::packing::frozen<rows##Build>();                    \
-    constexpr auto rows##Functions = ::zeb::packing::frozen<rows##FunctionsBuild>();        \
-    }                                                                                       \
-    ::zeb::vars::BlockView function() { return ::zeb::vars::packing::view(rows##Packed, rows##Functions); }
+#define ZEB_VARIABLE_BLOCK(function, rows)                                                          \
+    namespace {                                                                                     \
+    constexpr auto rows##Build() { return ::zeb::vars::packing::build(rows); }                      \
+    constexpr auto rows##FunctionsBuild() { return ::zeb::vars::packing::functions(rows); }         \
+    constexpr auto rows##Packed = ::zeb::packing::frozen<rows##Build>();                            \
+    constexpr auto rows##Functions = ::zeb::packing::frozen<rows##FunctionsBuild>();                \
+    constexpr auto rows##Positions = ::zeb::vars::packing::positions(rows);                         \
+    static_assert(rows##Positions.registered, "a row of " #rows " is not registered, or is twice"); \
+    }                                                                                               \
+    ::zeb::vars::BlockView function() {                                                             \
+        return ::zeb::vars::packing::view(rows##Packed, rows##Functions, rows##Positions);          \
+    }

@@ -3,8 +3,11 @@
 #include <array>
 #include <cstdint>
 #include <iterator>
-#include <unordered_map>
+#include <algorithm>
 
+#include "shell/name_index.h"
+#include "shell/name_lists.h"
+#include "shell/names.h"
 #include "variables/conditions.h"
 
 namespace zeb::vars {
@@ -272,6 +275,29 @@ constexpr std::array<Cond, kGroups> rules() {
 }
 constexpr std::array<Cond, kGroups> kRuleOf = rules();
 
+// Each variable of the registration list: the group that holds its name.
+// Every registered variable is in exactly one group, and every name of a
+// group is registered.
+constexpr std::uint8_t kNoGroup = 0xff;
+constexpr auto& kList = shell::lists::kVariables;
+constexpr auto kGroupOf = [] {
+    std::array<std::uint8_t, std::size(kList)> of{};
+    of.fill(kNoGroup);
+    for (std::size_t g = 0; g < kGroups; ++g)
+        for (std::string_view v : kRules[g].variables)
+            if (const int at = shell::positionIn(kList, v); at >= 0) of[at] = static_cast<std::uint8_t>(g);
+    return of;
+}();
+static_assert(kGroups < kNoGroup);
+static_assert(kSizes.names == std::size(kList) &&
+                  std::find(kGroupOf.begin(), kGroupOf.end(), kNoGroup) == kGroupOf.end(),
+              "the validity groups and the list of variable names differ");
+
+const Cond* ruleAt(std::size_t position) {
+    const std::size_t g = kGroupOf[position];
+    return kRuleOf[g] ? &kRuleOf[g] : nullptr;
+}
+
 const char* nameAt(std::size_t n) { return kPacked.pool.data() + kPacked.names[n]; }
 
 }  // namespace
@@ -290,16 +316,10 @@ const std::vector<RuleGroup>& validityRules() {
 }
 
 const Cond* validityRule(std::string_view name) {
-    static const auto map = [] {
-        std::unordered_map<std::string_view, const Cond*> m;
-        for (std::size_t g = 0; g < kGroups; ++g)
-            if (kRuleOf[g])
-                for (std::size_t i = 0; i < kPacked.groups[g].count; ++i)
-                    m.emplace(nameAt(kPacked.groups[g].first + i), &kRuleOf[g]);
-        return m;
-    }();
-    auto it = map.find(name);
-    return it == map.end() ? nullptr : it->second;
+    const int at = shell::variableIndex().find(name);
+    return at < 0 ? nullptr : ruleAt(static_cast<std::size_t>(at));
 }
+
+const Cond* validityRuleAt(std::size_t position) { return ruleAt(position); }
 
 }  // namespace zeb::vars

@@ -27,5 +27,7 @@ const std::vector<RuleGroup>& validityRules();
 // The rule of a variable: nullptr when it has none (or is unknown).
 // Otherwise a pointer into the table above, `always` or a condition.
 const Cond* validityRule(std::string_view name);
+// The same, of the variable at a position of the registration list.
+const Cond* validityRuleAt(std::size_t position);
 
 }  // namespace zeb::vars

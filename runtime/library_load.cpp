@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
@@ -34,11 +35,12 @@ constexpr std::string_view kSource = kRegistrySource;
 
 struct Library {
     void* handle;
-    std::uint32_t busy;         // calls in progress; a busy library is not unloaded
-    std::uint64_t uses;         // acquisitions so far
-    std::string digest;         // of the file it was loaded from
-    rt::FileIdentity identity;  // of that file when it was opened
-    bool settled;               // whether the identity vouches for the digest (rt::settledBy)
+    std::uint32_t busy;                  // calls in progress; a busy library is not unloaded
+    std::uint64_t uses;                  // acquisitions so far
+    std::string digest;                  // of the file it was loaded from
+    rt::FileIdentity identity;           // of that file when it was opened
+    bool settled;                        // whether the identity vouches for the digest (rt::settledBy)
+    std::vector<std::string> reachedBy;  // the absolute paths, as given, that led to it
 };
 
 // What the registry recorded of a class's library; an empty digest checks
@@ -99,16 +101,15 @@ private:
 
 // The library at path, loaded once per process and held for a call. With
 // `expected` (what registration recorded), a file whose contents are not the
-// registered ones is refused.
-std::unique_ptr<Held> acquire(std::string_view path, const Expected& expected = {}) {
+// registered ones is refused. `seen`: what stat told of the path just now,
+// when the caller asked already.
+std::unique_ptr<Held> acquire(std::string_view path, const Expected& expected = {}, const struct stat* seen = nullptr) {
     if (path.empty()) fail(E_INVALIDARG, "the library path is empty");
     if (path.find('\0') != std::string_view::npos) fail(E_INVALIDARG, "the library path contains a zero byte");
     const std::string shown(path);
     std::error_code ec;
     fs::path absolute = fs::absolute(fs::path(shown), ec);
     if (ec) fail(E_FAIL, "cannot resolve library path " + shown + ": " + ec.message());
-    fs::path canonical = fs::canonical(absolute, ec);
-    const std::string key = (ec ? absolute : canonical).string();
 
     const auto changed = [&] {
         fail(ZEB_E_ACCESSDENIED,
@@ -116,10 +117,28 @@ std::unique_ptr<Held> acquire(std::string_view path, const Expected& expected = 
     };
     auto hold = [&](std::map<std::string, Library>::iterator it) {
         if (!expected.digest.empty() && it->second.digest != expected.digest) changed();
+        auto& paths = it->second.reachedBy;
+        if (std::find(paths.begin(), paths.end(), absolute.native()) == paths.end()) paths.push_back(absolute.native());
         ++it->second.busy;
         ++it->second.uses;
         return std::make_unique<Held>(it, shown);
     };
+    // A path that led to a loaded library before, where the file it names now
+    // is that library's file unchanged since it was opened (the same inode,
+    // size and times), leads to it again without being resolved anew.
+    struct stat st {};
+    if (!seen && ::stat(absolute.c_str(), &st) == 0) seen = &st;
+    if (seen) {
+        const rt::FileIdentity now = rt::identityOf(*seen);
+        std::lock_guard lock(gLibrariesLock);
+        for (auto it = libraries().begin(); it != libraries().end(); ++it) {
+            const auto& paths = it->second.reachedBy;
+            if (it->second.identity == now && std::find(paths.begin(), paths.end(), absolute.native()) != paths.end())
+                return hold(it);
+        }
+    }
+    fs::path canonical = fs::canonical(absolute, ec);
+    const std::string key = (ec ? absolute : canonical).string();
     {
         std::lock_guard lock(gLibrariesLock);
         auto it = libraries().find(key);
@@ -168,7 +187,8 @@ std::unique_ptr<Held> acquire(std::string_view path, const Expected& expected = 
     bool raced = false;
     {
         std::lock_guard lock(gLibrariesLock);
-        auto [it, inserted] = libraries().try_emplace(key, Library{handle, 0, 0, file.digest, file.identity, settled});
+        auto [it, inserted] =
+            libraries().try_emplace(key, Library{handle, 0, 0, file.digest, file.identity, settled, {}});
         raced = !inserted;
         held = hold(it);
     }
@@ -199,8 +219,8 @@ void ensureErrorInfo(HRESULT hr, const std::string& text) {
 }
 
 HRESULT classObjectFrom(std::string_view path, const Guid& clsid, const Guid& iid, void** out,
-                        const Expected& expected = {}) {
-    auto lib = acquire(path, expected);
+                        const Expected& expected = {}, const struct stat* seen = nullptr) {
+    auto lib = acquire(path, expected, seen);
     auto get = entryOrFail<GetClassObjectFn>(*lib, "DllGetClassObject");
     RtClearErrorInfo();
     HRESULT hr = get(clsid, iid, out);
@@ -219,27 +239,28 @@ HRESULT RtGetClassObject(const Guid& clsid, const Guid& iid, void** out) {
         if (!out) fail(E_POINTER, "RtGetClassObject: no place for the result");
         *out = nullptr;
         const std::string key = "CLSID\\" + guidText(clsid) + "\\InprocServer32";
-        const Place p = place();
-        const Json doc = readRegistry(p);
+        const Registry r = readRegistry();
+        const Json& doc = *r.doc;
         auto path = valueOf(doc, key, "");
         if (!path || path->empty())
-            fail(REGDB_E_CLASSNOTREG, "class " + guidText(clsid) + " is not registered: " + p.shown.string() +
+            fail(REGDB_E_CLASSNOTREG, "class " + guidText(clsid) + " is not registered: " + r.shown.string() +
                                           " names no server library under " + key);
         if (path->find('\0') != std::string::npos || !fs::path(*path).is_absolute())
-            fail(REGDB_E_CLASSNOTREG, "class " + guidText(clsid) + " is registered in " + p.shown.string() +
+            fail(REGDB_E_CLASSNOTREG, "class " + guidText(clsid) + " is registered in " + r.shown.string() +
                                           " with a server library path that is not absolute: " + inQuotes(*path));
         struct stat st {};
-        if (::stat(path->c_str(), &st) == 0) {
+        const bool found = ::stat(path->c_str(), &st) == 0;
+        if (found) {
             if (auto why = untrusted(st); !why.empty())
                 fail(ZEB_E_ACCESSDENIED, "refusing server library " + *path + " of class " + guidText(clsid) +
-                                             " registered in " + p.shown.string() + ": " + why +
+                                             " registered in " + r.shown.string() + ": " + why +
                                              " (make it writable by its owner only, e.g. chmod go-w)");
         }
         // An entry written before registration recorded digests has none:
         // it is loaded with every other check.
         Expected expected{valueOf(doc, key, kDigestValue).value_or(""), std::nullopt};
         if (auto identity = valueOf(doc, key, kIdentityValue)) expected.identity = rt::parseIdentity(*identity);
-        return classObjectFrom(*path, clsid, iid, out, expected);
+        return classObjectFrom(*path, clsid, iid, out, expected, found ? &st : nullptr);
     });
 }
 

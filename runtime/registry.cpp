@@ -115,9 +115,9 @@ HRESULT RtRegEnumSubKeys(Str key, std::uint32_t index, BStr* out) {
         *out = nullptr;
         std::string k(textOf(key, "the key"));
         if (!k.empty()) checkKey(k);
-        const Json doc = readRegistry(place());
+        const auto doc = readRegistry().doc;
         const std::string prefix = k.empty() ? std::string() : k + '\\';
-        const auto& keys = keysOf(doc);
+        const auto& keys = keysOf(*doc);
         std::set<std::string> children;
         for (auto it = keys.lower_bound(prefix); it != keys.end() && it->first.compare(0, prefix.size(), prefix) == 0;
              ++it) {
@@ -137,8 +137,8 @@ HRESULT RtRegEnumValues(Str key, std::uint32_t index, BStr* name, BStr* value) {
         *value = nullptr;
         std::string k(textOf(key, "the key"));
         checkKey(k);
-        const Json doc = readRegistry(place());
-        const auto& keys = keysOf(doc);
+        const auto doc = readRegistry().doc;
+        const auto& keys = keysOf(*doc);
         auto it = keys.find(k);
         if (it == keys.end() || index >= it->second.size()) return S_FALSE;
         const auto& values = it->second.get_ref<const Json::object_t&>();
@@ -183,15 +183,15 @@ HRESULT RtCLSIDFromProgID(Str progId, Guid* out) {
         std::string id(textOf(progId, "the programmatic identifier"));
         if (id.empty() || id.find('\\') != std::string::npos || !validUtf8(id))
             fail(E_INVALIDARG, "malformed programmatic identifier " + inQuotes(id));
-        Place p;
-        auto value = readValue(id + "\\CLSID", "", &p);
+        fs::path shown;
+        auto value = readValue(id + "\\CLSID", "", &shown);
         if (!value)
             fail(REGDB_E_CLASSNOTREG,
-                 "programmatic identifier " + inQuotes(id) + " is not registered in " + p.shown.string());
+                 "programmatic identifier " + inQuotes(id) + " is not registered in " + shown.string());
         auto g = parseGuid(*value);
         if (!g)
             fail(REGDB_E_CLASSNOTREG, "programmatic identifier " + inQuotes(id) + " is registered in " +
-                                          p.shown.string() + " with a malformed class identifier " + inQuotes(*value));
+                                          shown.string() + " with a malformed class identifier " + inQuotes(*value));
         *out = *g;
         return S_OK;
     });

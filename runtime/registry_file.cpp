@@ -19,6 +19,8 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
+#include <ctime>
+#include <memory>
 #include <mutex>
 #include <new>
 #include <system_error>
@@ -141,8 +143,11 @@ fs::path location() {
 }
 
 void setLocation(std::string absolute) {
-    std::lock_guard lock(gLocationLock);
-    gLocation = std::move(absolute);
+    {
+        std::lock_guard lock(gLocationLock);
+        gLocation = std::move(absolute);
+    }
+    forgetRegistry();
 }
 
 Place place() {
@@ -250,8 +255,14 @@ Fd lockShared(const Place& p) {
     return fd;
 }
 
-// nullopt when the file does not exist.
-std::optional<std::string> readFile(const Place& p) {
+// nullopt when the file does not exist. `seen` (when given) receives the
+// file's identity before it was read, and when reading began.
+struct Seen {
+    bool found = false;
+    FileIdentity identity;
+    timespec from{};
+};
+std::optional<std::string> readFile(const Place& p, Seen* seen = nullptr) {
     // Not blocking: a pipe in the file's place is refused, not waited on.
     Fd fd(::open(p.file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     if (fd.get() < 0) {
@@ -262,6 +273,11 @@ std::optional<std::string> readFile(const Place& p) {
     if (::fstat(fd.get(), &st) != 0)
         fail(E_FAIL, "cannot read registry file " + p.shown.string() + ": " + errnoText(errno));
     checkRegistryFile(st, p);
+    if (seen) {
+        seen->found = true;
+        seen->identity = identityOf(st);
+        ::clock_gettime(CLOCK_REALTIME, &seen->from);
+    }
     std::string text;
     char buffer[65536];
     for (;;) {
@@ -301,8 +317,8 @@ Json parse(const std::string& text, const Place& p) {
     return doc;
 }
 
-Json load(const Place& p) {
-    auto text = readFile(p);
+Json load(const Place& p, Seen* seen = nullptr) {
+    auto text = readFile(p, seen);
     return text ? parse(*text, p) : Json::object();
 }
 
@@ -415,18 +431,67 @@ void changeRegistry(const Place& p, const std::function<void(Json&)>& change) {
     store(after, p);
 }
 
-Json readRegistry(const Place& p) {
-    std::error_code ec;
-    if (fs::status(p.folder, ec).type() == fs::file_type::not_found) return Json::object();
-    Fd lock = lockShared(p);
-    return load(p);
+namespace {
+
+// The document last read, kept while the file it was read from is unchanged:
+// a host finds every class of its start-up with one read. It stands for the
+// file only where the file's last change had settled before it was read (as
+// a library's recorded identity, settledBy), since a change in the same tick
+// of the file system's clock would leave every time as it was. A writer
+// replaces the file (another inode) and an edit in place moves its change
+// time, so either is seen at the next look-up.
+struct Kept {
+    std::string shown;
+    FileIdentity identity;
+    std::shared_ptr<const Json> doc;
+};
+std::mutex gKeptLock;
+std::optional<Kept> gKept;
+
+std::shared_ptr<const Json> kept(const fs::path& shown, const struct stat& st) {
+    std::lock_guard lock(gKeptLock);
+    if (!gKept || gKept->shown != shown.native() || !(gKept->identity == identityOf(st))) return nullptr;
+    return gKept->doc;
 }
 
-std::optional<std::string> readValue(const std::string& key, const std::string& name, Place* where) {
-    Place p = place();
-    Json doc = readRegistry(p);
-    if (where) *where = p;
-    return valueOf(doc, key, name);
+}  // namespace
+
+void forgetRegistry() {
+    std::lock_guard lock(gKeptLock);
+    gKept.reset();
+}
+
+Registry readRegistry() {
+    Registry r{location(), nullptr};
+    // The file as it is now (a symbolic link followed), checked as a read
+    // checks it; unchanged since it was read, it is not read again.
+    struct stat st {};
+    if (::stat(r.shown.c_str(), &st) == 0) {
+        checkRegistryFile(st, Place{r.shown, {}, {}, {}});
+        if ((r.doc = kept(r.shown, st))) return r;
+    }
+    const Place p = place();
+    std::error_code ec;
+    if (fs::status(p.folder, ec).type() == fs::file_type::not_found) {
+        r.doc = std::make_shared<const Json>(Json::object());
+        return r;
+    }
+    Seen seen;
+    {
+        Fd lock = lockShared(p);
+        r.doc = std::make_shared<const Json>(load(p, &seen));
+    }
+    if (seen.found && settledBy(seen.identity, seen.from)) {
+        std::lock_guard lock(gKeptLock);
+        gKept = Kept{r.shown.native(), seen.identity, r.doc};
+    }
+    return r;
+}
+
+std::optional<std::string> readValue(const std::string& key, const std::string& name, fs::path* where) {
+    const Registry r = readRegistry();
+    if (where) *where = r.shown;
+    return valueOf(*r.doc, key, name);
 }
 
 bool isServerKey(const std::string& key) { return key.rfind("CLSID\\", 0) == 0 && key.ends_with("\\InprocServer32"); }

@@ -11,6 +11,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -68,10 +69,18 @@ struct Place {
 };
 Place place();
 
-// The document as it is now, read under a shared lock; an empty object when
-// there is no registry file. A file that cannot be read or parsed fails.
-Json readRegistry(const Place& p);
-std::optional<std::string> readValue(const std::string& key, const std::string& name, Place* where = nullptr);
+// The document as it is now, read under a shared lock (or as read before,
+// while the file is unchanged since); an empty object when there is no
+// registry file. A file that cannot be read or parsed fails.
+struct Registry {
+    std::filesystem::path shown;  // the registry file as configured
+    std::shared_ptr<const Json> doc;
+};
+Registry readRegistry();
+std::optional<std::string> readValue(const std::string& key, const std::string& name,
+                                     std::filesystem::path* where = nullptr);
+// Drops the document read before: the next look-up reads the file.
+void forgetRegistry();
 
 // Reads the document under an exclusive lock, lets `change` change it, and
 // replaces the file when it changed: the whole read-modify-write is one step

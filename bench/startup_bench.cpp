@@ -4,7 +4,9 @@
 //                      does (its classes by identifier, through a registry
 //                      where the library is registered), creating its two
 //                      classes and running every Init… member on a fresh
-//                      kernel; the library is unloaded between iterations
+//                      kernel; the library is unloaded between iterations,
+//                      and the runtime forgets the registry it read, so that
+//                      each iteration reads it once, as a new process does
 //   Startup/Load       only loading the library and creating its two classes
 //                      (the part of Startup/Component before any Init…)
 //   Startup/Load/Digested  the same with a registry entry that records the
@@ -124,6 +126,9 @@ public:
         std::error_code ec;
         std::filesystem::remove_all(folder_, ec);
     }
+    // Forgets what the runtime read of the registry, as a new process starts
+    // without it: the next class found through it reads the file again.
+    void forget() const { ck(RtRegSetLocation(str((folder_ / "registry.json").string()))); }
 
 private:
     // The class's server entry rewritten with the path and digest only.
@@ -148,6 +153,7 @@ void componentStartup(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         auto kernel = std::make_unique<ref::ReferenceKernel>();
+        registry.forget();
         const long before = minorFaults();
         state.ResumeTiming();
         Ptr<IKernelInformation> info = registeredInstance<IKernelInformation>(CLSID_KernelInformation);
@@ -174,6 +180,7 @@ void loadOnly(benchmark::State& state, Found found) {
     std::optional<Registered> registry;
     if (found != Found::ByPath) registry.emplace(found == Found::Registered);
     long faults = 0;
+    if (registry) registry->forget();
     for (auto _ : state) {
         const long before = minorFaults();
         Ptr<IKernelInformation> info;
@@ -190,6 +197,7 @@ void loadOnly(benchmark::State& state, Found found) {
         info.reset();
         model.reset();
         RtFreeUnusedLibraries();
+        if (registry) registry->forget();
         state.ResumeTiming();
     }
     countFaults(state, faults);

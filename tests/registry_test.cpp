@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -392,6 +393,58 @@ TEST_F(RegistryTest, FileWithoutReadPermissionIsReportedAndKept) {
     EXPECT_EQ(readBytes(file_), "{}\n");
 }
 
+// Waits until the registry file's last change lies further back than a tick
+// of the file system's clock: a look-up from then on may keep what it read.
+void letSettle() { std::this_thread::sleep_for(std::chrono::milliseconds(150)); }
+
+// The registry is read once and kept while its file is unchanged; every kind
+// of change is seen by the next look-up.
+TEST_F(RegistryTest, LookUpsSeeEveryChange) {
+    ASSERT_EQ(apply({setOp("A", "", "1"), setOp("A", "v", "x")}), S_OK);
+    letSettle();
+    EXPECT_EQ(get("A"), "1");
+    EXPECT_EQ(get("A"), "1");
+
+    // A batch replaces the file.
+    ASSERT_EQ(apply({setOp("A", "", "2")}), S_OK);
+    EXPECT_EQ(get("A"), "2");
+    letSettle();
+    EXPECT_EQ(get("A"), "2");
+
+    // An edit in place, of the same length.
+    std::string text = readBytes(file_);
+    text.replace(text.find("\"2\""), 3, "\"3\"");
+    writeBytes(file_, text);
+    EXPECT_EQ(get("A"), "3");
+    letSettle();
+    EXPECT_EQ(get("A"), "3");
+
+    // Another file, written before that look-up, moved into its place.
+    const fs::path other = dir_ / "other.json";
+    text.replace(text.find("\"3\""), 3, "\"4\"");
+    writeBytes(other, text);
+    fs::permissions(other, fs::perms::owner_read | fs::perms::owner_write);
+    letSettle();
+    EXPECT_EQ(get("A"), "3");
+    fs::rename(other, file_);
+    EXPECT_EQ(get("A"), "4");
+
+    // Another user made able to change it: refused at once.
+    letSettle();
+    EXPECT_EQ(get("A"), "4");
+    fs::permissions(file_, fs::perms::group_write, fs::perm_options::add);
+    Text out;
+    EXPECT_EQ(RtRegGetValue(str("A"), str(""), out.put()), ZEB_E_ACCESSDENIED);
+    fs::permissions(file_, fs::perms::group_write, fs::perm_options::remove);
+
+    // Another registry chosen, and back.
+    const fs::path second = dir_ / "second.json";
+    ASSERT_EQ(RtRegSetLocation(str(second.string())), S_OK);
+    EXPECT_EQ(get("A"), std::nullopt);
+    ASSERT_EQ(RtRegSetLocation(str(file_.string())), S_OK);
+    EXPECT_EQ(get("A"), "4");
+}
+
 class SavedEnvironment {
 public:
     SavedEnvironment() {
@@ -541,6 +594,46 @@ TEST_F(RegistryTest, RefusesServersThatCannotBeLoaded) {
     EXPECT_EQ(RtCallLibraryEntry(str(libraryOfRuntime()), str("DllRegisterServer"), &result), ZEB_E_ERRORINDLL);
     EXPECT_NE(takeDescription().find("DllRegisterServer"), std::string::npos);
     RtFreeUnusedLibraries();  // a library without DllCanUnloadNow is left alone
+}
+
+// A class's library loaded already is handed out again only while the
+// registry still names it as it was loaded.
+TEST_F(RegistryTest, ActivationsSeeRegistryChanges) {
+    if (!kComponent) GTEST_SKIP() << "the build names no component library (ZEB_COMPONENT_PATH)";
+    const std::string server = fs::canonical(kComponent).string();
+    const std::string key = "CLSID\\" + guidText(CLSID_KernelInformation) + "\\InprocServer32";
+    const std::string otherDigest(64, '0');
+    struct Case {
+        const char* what;
+        std::vector<RtRegOp> change;
+        HRESULT expected;
+    };
+    const Case cases[] = {
+        {"the class removed", {deleteOp(key)}, REGDB_E_CLASSNOTREG},
+        {"a path that is not absolute", {setOp(key, "", "lib/server.so")}, REGDB_E_CLASSNOTREG},
+        {"another file registered", {setOp(key, "Sha256", otherDigest)}, ZEB_E_ACCESSDENIED},
+    };
+    Ptr<IClassFactory> held;  // keeps the library loaded throughout
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(apply({deleteOp(key), setOp(key, "", server)}), S_OK);
+        letSettle();
+        for (int i = 0; i < 2; ++i) {
+            Ptr<IClassFactory> factory;
+            ASSERT_EQ(
+                RtGetClassObject(CLSID_KernelInformation, IID_IClassFactory, reinterpret_cast<void**>(factory.put())),
+                S_OK)
+                << takeDescription();
+            if (!held) held = factory;
+        }
+        ASSERT_EQ(RtRegApply(c.change.data(), static_cast<std::uint32_t>(c.change.size())), S_OK);
+        void* out = reinterpret_cast<void*>(1);
+        EXPECT_EQ(RtGetClassObject(CLSID_KernelInformation, IID_IClassFactory, &out), c.expected);
+        EXPECT_EQ(out, nullptr);
+        EXPECT_NE(takeDescription(), "");
+    }
+    held.reset();
+    RtFreeUnusedLibraries();
 }
 
 TEST(RegistryModulePath, NamesTheLibraryOrProgramHoldingAnAddress) {

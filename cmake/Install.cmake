@@ -72,7 +72,7 @@ install(TARGETS zebheaders zebrt zebcore zebdevice zebref EXPORT zeb_velqor40-ta
 # loader internals, whose functions the library does not export, and the
 # reference kernel's object and proxy machinery) are not installed.
 set(ZEB_INTERNAL_HEADERS
-    runtime/digest.h runtime/library_check.h runtime/library_open.h
+    runtime/digest.h runtime/library_check.h runtime/library_open.h runtime/registry_file.h
     refkernel/layer_call.h refkernel/object_impl.h)
 foreach(dir kernel runtime refkernel device)
     set(excluded)

@@ -3,8 +3,8 @@
 
 # The component runtime (Linux): the platform's component services.
 set(ZEB_RUNTIME_SOURCES
-    runtime/digest.cpp runtime/library_check.cpp runtime/library_open.cpp runtime/registry.cpp
-    runtime/resources.cpp runtime/rt.cpp)
+    runtime/digest.cpp runtime/library_check.cpp runtime/library_load.cpp runtime/library_open.cpp
+    runtime/registry.cpp runtime/registry_file.cpp runtime/resources.cpp runtime/rt.cpp)
 
 # C++ helpers over the contract, used on both sides of the boundary.
 set(ZEB_CORE_SOURCES

@@ -122,6 +122,19 @@ def main():
               f" (target <= 1.25){replayed}")
     print()
 
+    host = {}
+    print("An edit and a method run as ddhost makes them against the replay of their kernel calls")
+    for key, bench, what in (("edit_vs_floor", "Edit", "edit CURROUTPASSIGN 5"),
+                             ("method_run_vs_floor", "MethodRun", "run SetOpMode")):
+        c = time(f"{bench}/Component")
+        r = time(f"{bench}/Replay")
+        host[key] = ratio(c, r)
+        calls = counter(f"{bench}/Replay", "calls")
+        replayed = f", {int(calls)} calls replayed" if calls else ""
+        print(f"  {what:22} component {fmt_time(c):>10}  replay {fmt_time(r):>10}  ratio {host[key]}"
+              f" (target <= 1.25){replayed}")
+    print()
+
     floor = time("Startup/Floor")
     startup = ratio(time("Startup/Component"), floor)
     print("Start-up (load, classes, every Init...) against the 491 registrations made directly")
@@ -199,6 +212,7 @@ def main():
         "lookup_vs_linear_min": min(lookup_vs_linear) if lookup_vs_linear else None,
         "lookup_vs_compare_max": max(lookup_vs_compare) if lookup_vs_compare else None,
         "full_pass_vs_floor": full,
+        **host,
         "startup_vs_floor": startup,
         "relocations": writes[0] if writes else None,
         "data_rel_ro_bytes": writes[1] if writes else None,

@@ -108,11 +108,7 @@ std::unique_ptr<Recorded> record(const Action& action) {
         out->description = ref::describeDevice(l.kernel());
     }
     ref::ReferenceKernel k;
-    Ptr<IClassFactory> factory = ddhost::classFactory(ddhost::Source{ddhost::defaultComponentPath()}, CLSID_DDDataModel,
-                                                      ddhost::kDataModelProgId);
-    Ptr<IDDDataModel> model;
-    ck(factory->CreateInstance(nullptr, IID_IDDDataModel, reinterpret_cast<void**>(model.put())));
-    k.attach(model.get());
+    attachComponent(k);
     out->setup.capture(k);
     k.registerAll();
     setValues(k, out->values);

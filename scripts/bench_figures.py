@@ -110,29 +110,25 @@ def main():
         e = m.get(name)
         return e[1].get(key) if e else None
 
-    full = {}
-    print("Full pass of an export against the replay of its kernel calls")
-    for state in ("empty", "default"):
-        c = time(f"FullPass/Component/{state}")
-        r = time(f"FullPass/Replay/{state}")
-        full[state] = ratio(c, r)
-        calls = counter(f"FullPass/Replay/{state}", "calls")
+    def against_floor(component, replay, what, width):
+        """The ratio of a benchmark to the replay of its kernel calls, printed with the calls replayed."""
+        c = time(component)
+        r = time(replay)
+        calls = counter(replay, "calls")
         replayed = f", {int(calls)} calls replayed" if calls else ""
-        print(f"  {state:8} component {fmt_time(c):>10}  replay {fmt_time(r):>10}  ratio {full[state]}"
+        print(f"  {what:{width}} component {fmt_time(c):>10}  replay {fmt_time(r):>10}  ratio {ratio(c, r)}"
               f" (target <= 1.25){replayed}")
+        return ratio(c, r)
+
+    print("Full pass of an export against the replay of its kernel calls")
+    full = {state: against_floor(f"FullPass/Component/{state}", f"FullPass/Replay/{state}", state, 8) for state in ("empty", "default")}
     print()
 
-    host = {}
     print("An edit and a method run as ddhost makes them against the replay of their kernel calls")
-    for key, bench, what in (("edit_vs_floor", "Edit", "edit CURROUTPASSIGN 5"),
-                             ("method_run_vs_floor", "MethodRun", "run SetOpMode")):
-        c = time(f"{bench}/Component")
-        r = time(f"{bench}/Replay")
-        host[key] = ratio(c, r)
-        calls = counter(f"{bench}/Replay", "calls")
-        replayed = f", {int(calls)} calls replayed" if calls else ""
-        print(f"  {what:22} component {fmt_time(c):>10}  replay {fmt_time(r):>10}  ratio {host[key]}"
-              f" (target <= 1.25){replayed}")
+    host = {
+        "edit_vs_floor": against_floor("Edit/Component", "Edit/Replay", "edit CURROUTPASSIGN 5", 22),
+        "method_run_vs_floor": against_floor("MethodRun/Component", "MethodRun/Replay", "run SetOpMode", 22),
+    }
     print()
 
     floor = time("Startup/Floor")

@@ -243,6 +243,7 @@ ReferenceKernel::~ReferenceKernel() {
 
 void ReferenceKernel::registerAll() {
     if (!model_) throw ComError{E_UNEXPECTED, "Kernel", "no component attached"};
+    kept_.clear();  // computed against the items registered before
     IDDModelHost* h = host_.get();
     IDDItemRefList* c = commandList_.get();
     IDDItemRefList* r = relationList_.get();

@@ -104,11 +104,7 @@ std::unique_ptr<Recorded> record(State which) {
     // A kernel of its own: capturing installs the layer, which the kernel of
     // the component's pass must not have.
     ref::ReferenceKernel k;
-    Ptr<IClassFactory> factory = ddhost::classFactory(ddhost::Source{ddhost::defaultComponentPath()}, CLSID_DDDataModel,
-                                                      ddhost::kDataModelProgId);
-    Ptr<IDDDataModel> model;
-    ck(factory->CreateInstance(nullptr, IID_IDDDataModel, reinterpret_cast<void**>(model.put())));
-    k.attach(model.get());
+    attachComponent(k);
     out->setup.capture(k);
     k.registerAll();
     k.values() = out->values;

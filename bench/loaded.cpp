@@ -2,6 +2,14 @@
 
 namespace zeb::bench {
 
+void attachComponent(ref::ReferenceKernel& kernel) {
+    Ptr<IClassFactory> factory = ddhost::classFactory(ddhost::Source{ddhost::defaultComponentPath()}, CLSID_DDDataModel,
+                                                      ddhost::kDataModelProgId);
+    Ptr<IDDDataModel> model;
+    ck(factory->CreateInstance(nullptr, IID_IDDDataModel, reinterpret_cast<void**>(model.put())));
+    kernel.attach(model.get());
+}
+
 std::vector<Request> fullPass(ref::ReferenceKernel& kernel) {
     constexpr std::int32_t kKinds[] = {kKindVariable, kKindCommand, kKindMenu,      kKindMethod,
                                        kKindRelation, kKindArray,   kKindCollection};

@@ -25,6 +25,10 @@ struct Loaded {
     ref::ReferenceKernel& kernel() { return session.kernel(); }
 };
 
+// Attaches a component of its own to a kernel that has none, loaded as
+// Loaded loads it (the kernel keeps it).
+void attachComponent(ref::ReferenceKernel& kernel);
+
 // One request of a full export: the attributes of an item, or the validity
 // of a variable or a method.
 struct Request {

@@ -64,8 +64,8 @@ std::string indexedArrayOf(ReferenceKernel& kernel, const std::string& variable)
 
 std::vector<ElementRef> elementsOf(ReferenceKernel& kernel, const std::string& array) {
     std::vector<ElementRef> out;
-    Ptr<IUnknown> keep;
-    const auto& a = computed<ItemArray>(kernel, kKindArray, array, keep);
+    const Ptr<IDDItemArray> held = kernel.arrayForRequest(array);
+    const auto& a = ownOrFail<ItemArray>(held.get(), "computed item");
     if (!a.elements()) return out;
     for (const auto& e : ownOrFail<ArrayElementList>(a.elements(), "element list").items()) {
         const auto& element = ownOrFail<ArrayElement>(e.get(), "array element");
@@ -174,7 +174,42 @@ std::string DeviceLink::commandName(std::int16_t number) {
     return it->second;
 }
 
-device::CommandLayout DeviceLink::layout(std::int16_t number) { return commandLayout(kernel_, commandName(number)); }
+device::CommandLayout DeviceLink::layout(std::int16_t number) { return layoutOf(commandName(number)); }
+
+namespace {
+
+// Computes an answer noting the values it read; an answer whose computation
+// left a message is not kept, so that the message is given each time.
+template <class T, class F>
+auto keep(ReferenceKernel& kernel, std::map<std::string, T, std::less<>>& kept, const std::string& name, F&& compute) {
+    if (auto it = kept.find(name); it != kept.end() && it->second.reads.hold(kernel.values())) return it->second.answer;
+    T fresh;
+    const std::size_t messages = kernel.messages().texts().size();
+    {
+        Values::Noting noting(kernel.values(), fresh.reads);
+        fresh.answer = compute();
+    }
+    if (kernel.messages().texts().size() != messages) return fresh.answer;
+    return (kept[name] = std::move(fresh)).answer;
+}
+
+}  // namespace
+
+device::CommandLayout DeviceLink::layoutOf(const std::string& command) {
+    return keep(kernel_, layouts_, command, [&] { return commandLayout(kernel_, command); });
+}
+
+std::string DeviceLink::indexedArray(const std::string& variable) {
+    return keep(kernel_, indexed_, variable, [&] { return indexedArrayOf(kernel_, variable); });
+}
+
+std::vector<std::string> DeviceLink::postReadActions(const std::string& variable) {
+    return keep(kernel_, postRead_, variable, [&] {
+        Ptr<IUnknown> held;
+        const auto& list = computed<Variable>(kernel_, kKindVariable, variable, held).postReadList();
+        return list ? namesOf(list->get()) : std::vector<std::string>();
+    });
+}
 
 Exchange::Value DeviceLink::valueOf(const std::string& name, const Var& value) {
     Exchange::Value v{name, value, {}};

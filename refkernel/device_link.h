@@ -32,8 +32,8 @@ device::Description describeDevice(ReferenceKernel& kernel);
 // the variable now; empty when the type names none.
 std::string indexedArrayOf(ReferenceKernel& kernel, const std::string& variable);
 
-// The elements of an item array as the component computes it now, in its
-// order: the index (when written) and the variable's name (empty when no
+// The elements of an item array as the component computes it now (or as an
+// open refresh cycle keeps it), in its order: the index (when written) and the variable's name (empty when no
 // reference was written).
 struct ElementRef {
     std::optional<std::int16_t> index;
@@ -63,8 +63,15 @@ struct Exchange {
 
 class DeviceLink {
 public:
+    // A link is a refresh cycle of the kernel: what the component answered
+    // is kept while the values it read stay the same.
     DeviceLink(ReferenceKernel& kernel, device::Port& device, Transcript* transcript)
-        : kernel_(kernel), device_(device), transcript_(transcript) {}
+        : kernel_(kernel), device_(device), transcript_(transcript) {
+        kernel_.openCycle();
+    }
+    ~DeviceLink() { kernel_.closeCycle(); }
+    DeviceLink(const DeviceLink&) = delete;
+    DeviceLink& operator=(const DeviceLink&) = delete;
 
     // The registered command of that number. Throws ComError when there is none.
     std::string commandName(std::int16_t number);
@@ -73,6 +80,13 @@ public:
     // registration asks once.
     void useCommandNames(std::map<std::int16_t, std::string> names) { names_ = std::move(names); }
     device::CommandLayout layout(std::int16_t number);
+    // The layout of a command by name, kept as long as the values its
+    // computation read stay the same.
+    device::CommandLayout layoutOf(const std::string& command);
+    // indexedArrayOf, kept the same way.
+    std::string indexedArray(const std::string& variable);
+    // The post-read actions of a variable, kept the same way.
+    std::vector<std::string> postReadActions(const std::string& variable);
 
     // Sends one transaction with the layout of this moment and stores the
     // reply's values in the kernel's variables (`onStore` is told each name).
@@ -117,6 +131,14 @@ private:
     bool inReadActions_ = false;
     bool describe_ = false;
     std::vector<Exchange> exchanges_;
+    template <class T>
+    struct Kept {
+        T answer;
+        Reads reads;
+    };
+    std::map<std::string, Kept<device::CommandLayout>, std::less<>> layouts_;
+    std::map<std::string, Kept<std::vector<std::string>>, std::less<>> postRead_;
+    std::map<std::string, Kept<std::string>, std::less<>> indexed_;
 
     Exchange::Value valueOf(const std::string& name, const Var& value);
     void showStep(const Exchange& e);

@@ -1,6 +1,7 @@
 #include "refkernel/edit.h"
 
 #include <map>
+#include <set>
 
 #include "refkernel/object_json.h"
 
@@ -43,11 +44,6 @@ std::vector<std::string> namesIn(const Written<Ptr<IDDRefList>>& list) {
     return out;
 }
 
-// Read after every value a reply stores.
-std::vector<std::string> postReadActionsOf(ReferenceKernel& kernel, const std::string& variable) {
-    return namesIn(computedVariable(kernel, variable).variable->postReadList());
-}
-
 // Value and description of each enumeration row, in order.
 std::vector<std::pair<std::int32_t, std::string>> rowsOf(const TypeSpec* type) {
     std::vector<std::pair<std::int32_t, std::string>> out;
@@ -72,28 +68,61 @@ struct View {
     bool operator==(const View&) const = default;
 };
 
-std::map<std::string, View> viewAll(ReferenceKernel& kernel, const std::string& lang) {
-    std::map<std::string, View> out;
-    for (const auto& [key, item] : kernel.items().items()) {
-        if (key.kind != kKindVariable) continue;
-        Computed c = computedVariable(kernel, key.name);
-        View v;
-        v.unit = localText(c.variable->unitText().value_or(""), lang);
-        for (const auto& [value, description] : rowsOf(c.type())) {
-            if (!v.rows.empty()) v.rows += ", ";
-            v.rows += std::to_string(value) + " " + localText(description, lang);
-        }
-        v.valid = validNow(kernel, key.name);
-        out[key.name] = v;
+// The view with the values its computation read.
+struct Seen {
+    View view;
+    Reads reads;
+};
+
+Seen viewOf(ReferenceKernel& kernel, const std::string& variable, const std::string& lang) {
+    Seen s;
+    Values::Noting noting(kernel.values(), s.reads);
+    Computed c = computedVariable(kernel, variable);
+    View& v = s.view;
+    v.unit = localText(c.variable->unitText().value_or(""), lang);
+    for (const auto& [value, description] : rowsOf(c.type())) {
+        if (!v.rows.empty()) v.rows += ", ";
+        v.rows += std::to_string(value) + " " + localText(description, lang);
     }
+    v.valid = validNow(kernel, variable);
+    return s;
+}
+
+std::map<std::string, Seen> viewAll(ReferenceKernel& kernel, const std::string& lang) {
+    std::map<std::string, Seen> out;
+    for (const auto& [key, item] : kernel.items().items())
+        if (key.kind == kKindVariable) out[key.name] = viewOf(kernel, key.name, lang);
     return out;
 }
 
-std::vector<AttributeChange> changesOf(const std::map<std::string, View>& before,
+// The names whose values differ between two states.
+std::set<std::string, std::less<>> changedValues(const ValueMap& before, const ValueMap& after) {
+    std::set<std::string, std::less<>> out;
+    for (const auto& [name, value] : before)
+        if (auto it = after.find(name); it == after.end() || !sameValue(it->second, value)) out.insert(name);
+    for (const auto& [name, value] : after)
+        if (!before.count(name)) out.insert(name);
+    return out;
+}
+
+// The views after the edit: computed again where a value read before has
+// changed since, kept where none has (the component's answers follow the
+// values alone).
+std::map<std::string, View> viewsAfter(ReferenceKernel& kernel, const std::map<std::string, Seen>& before,
+                                       const ValueMap& valuesBefore, const std::string& lang) {
+    const auto changed = changedValues(valuesBefore, kernel.values().all());
+    std::map<std::string, View> out;
+    for (const auto& [name, seen] : before)
+        out[name] = seen.reads.readAny(changed) ? viewOf(kernel, name, lang).view : seen.view;
+    return out;
+}
+
+std::vector<AttributeChange> changesOf(const std::map<std::string, Seen>& before,
                                        const std::map<std::string, View>& after) {
     std::vector<AttributeChange> out;
     const auto shown = [](bool valid) { return std::string(valid ? "true" : "false"); };
-    for (const auto& [name, b] : before) {
+    for (const auto& [name, seen] : before) {
+        const View& b = seen.view;
         auto it = after.find(name);
         if (it == after.end() || it->second == b) continue;
         const View& a = it->second;
@@ -240,7 +269,7 @@ void runPostReadActions(ReferenceKernel& kernel, DeviceLink& link, const std::st
     options.transcript = link.transcript();
     options.language = link.language();
     options.actionVariable = variable;
-    runAll(kernel, postReadActionsOf(kernel, variable), options, ("post-read actions of " + variable).c_str());
+    runAll(kernel, link.postReadActions(variable), options, ("post-read actions of " + variable).c_str());
 }
 
 bool transferVariable(ReferenceKernel& kernel, DeviceLink& link, const std::string& variable, bool write) {
@@ -248,7 +277,7 @@ bool transferVariable(ReferenceKernel& kernel, DeviceLink& link, const std::stri
     const std::int32_t operation = write ? kOperationWrite : kOperationRead;
     for (const auto& ref : kernel.commandList().items()) {
         const std::string command = keyOf(ref.get()).name;
-        device::CommandLayout c = commandLayout(kernel, command);
+        const device::CommandLayout c = link.layoutOf(command);
         if (c.operation != operation) continue;
         for (const auto& tr : c.transactions) {
             const auto& fields = write ? tr.request : tr.reply;
@@ -260,7 +289,7 @@ bool transferVariable(ReferenceKernel& kernel, DeviceLink& link, const std::stri
             // An element selected by the transaction's index variable.
             for (const auto& f : tr.request) {
                 if (!f.index || f.name.empty()) continue;
-                const std::string array = indexedArrayOf(kernel, f.name);
+                const std::string array = link.indexedArray(f.name);
                 if (array.empty()) continue;
                 for (const ElementRef& e : elementsOf(kernel, array)) {
                     if (e.name != variable) continue;
@@ -295,6 +324,7 @@ EditResult editVariable(ReferenceKernel& kernel, const std::string& variable, co
     Var newValue = typedValue(kernel, variable, value);
     accept(attrs.type(), variable, newValue, lang);
 
+    const ValueMap valuesBefore = kernel.values().all();
     const auto before = viewAll(kernel, lang);
     if (t) t->line("edit " + variable + (v.label() ? " (" + localText(*v.label(), lang) + ")" : ""), Shown::Both);
     Nested in(t);
@@ -352,7 +382,7 @@ EditResult editVariable(ReferenceKernel& kernel, const std::string& variable, co
         }
     }
 
-    result.changes = changesOf(before, viewAll(kernel, lang));
+    result.changes = changesOf(before, viewsAfter(kernel, before, valuesBefore, lang));
     showChanges(result.changes, t);
     return result;
 }

@@ -243,6 +243,7 @@ ReferenceKernel::~ReferenceKernel() {
 
 void ReferenceKernel::registerAll() {
     if (!model_) throw ComError{E_UNEXPECTED, "Kernel", "no component attached"};
+    kept_.clear();  // computed against the items registered before
     IDDModelHost* h = host_.get();
     IDDItemRefList* c = commandList_.get();
     IDDItemRefList* r = relationList_.get();
@@ -391,11 +392,33 @@ Ptr<IDDItemArray> ReferenceKernel::arrayForRequest(const std::string& name) {
     if (auto it = arrays_.find(name); it != arrays_.end()) return it->second;
     if (!items_->find(RefKey{name, kKindArray}))
         throw ComError{ZEB_E_NOTFOUND, "Kernel.ResolveArray", "no item array named " + name};
-    Outcome o = computeAttrs(kKindArray, name);
+    if (auto it = kept_.find(name); it != kept_.end() && it->second.reads.hold(values_)) {
+        values_.noted(it->second.reads);
+        if (depth_ > 0) arrays_[name] = it->second.array;
+        return it->second.array;
+    }
+    Reads reads;
+    Outcome o;
+    {
+        Values::Noting noting(values_, reads);
+        o = computeAttrs(kKindArray, name);
+    }
     if (failed(o.hr)) throw o.error;
     Ptr<IDDItemArray> array = o.object.as<IDDItemArray>();
     if (depth_ > 0) arrays_[name] = array;
+    // An array whose computation left a message is computed each time, so
+    // that the message is given each time.
+    if (cycles_ > 0 && o.messages.empty() && array) kept_[name] = Kept{array, std::move(reads)};
     return array;
+}
+
+bool sameValue(const Var& a, const Var& b) {
+    if (a.type() != b.type()) return false;
+    if (a.isEmpty() || a.isNull()) return true;
+    if (a.isText()) return a.textView() == b.textView();
+    if (!a.isNumeric()) return false;
+    const auto x = a.number(), y = b.number();
+    return x && y && *x == *y;
 }
 
 Ptr<IDDItemCollection> ReferenceKernel::collectionForRequest(const std::string& name) {

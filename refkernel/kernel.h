@@ -129,7 +129,10 @@ public:
     ItemRefList& relationList() { return *relationList_; }
 
     // The component this kernel talks to.
-    void attach(IDDDataModel* model) { model_ = Ptr<IDDDataModel>(model); }
+    void attach(IDDDataModel* model) {
+        model_ = Ptr<IDDDataModel>(model);
+        kept_.clear();
+    }
     // The component as requests reach it (through the layer, if installed).
     IDDDataModel* model() const;
     // The component itself.
@@ -152,8 +155,16 @@ public:
     Outcome computeVarValidity(const std::string& name, Ptr<IUnknown> obj);
     Outcome computeMethodValidity(const std::string& name, Ptr<IUnknown> obj);
 
-    // Resolution, as the kernel interface offers it.
+    // Resolution, as the kernel interface offers it. While a refresh cycle
+    // is open, an item array is kept from one request to the next with the
+    // values its computation read, and computed again once one of them
+    // changed (as a kernel keeps what a refresh cycle knows).
     Ptr<IDDItemArray> arrayForRequest(const std::string& name);
+    void openCycle() { ++cycles_; }
+    // The last close lets go of what the cycle kept.
+    void closeCycle() {
+        if (cycles_ > 0 && --cycles_ == 0) kept_.clear();
+    }
     Ptr<IDDItemCollection> collectionForRequest(const std::string& name);
 
 private:
@@ -174,6 +185,13 @@ private:
     std::map<std::string, Ptr<IDDItemArray>> arrays_;
     std::map<std::string, Ptr<IDDItemCollection>> collections_;
     int depth_ = 0;
+    // Arrays kept by an open refresh cycle.
+    struct Kept {
+        Ptr<IDDItemArray> array;
+        Reads reads;
+    };
+    std::map<std::string, Kept> kept_;
+    int cycles_ = 0;
 };
 
 }  // namespace zeb::ref

@@ -236,7 +236,8 @@ std::vector<Outcome> Recording::replay(ReferenceKernel& kernel, ReplayCheck* che
     return out;
 }
 
-void Recording::replay(ReferenceKernel& kernel, const std::function<void(Outcome&)>& each, ReplayCheck* check) const {
+void Recording::replay(ReferenceKernel& kernel, const std::function<void(Outcome&)>& each, ReplayCheck* check,
+                       const RunOptions* options) const {
     ReplayCheck unused;
     // A record replayed while (or after) more was captured without stop().
     ReplayPlan fresh;
@@ -283,7 +284,7 @@ void Recording::replay(ReferenceKernel& kernel, const std::function<void(Outcome
                                                                               : kernel.freshObject(kKindMethod, name));
                     break;
                 case Aspect::MethodBody: {
-                    RunResult run = runMethod(kernel, name, RunOptions{});
+                    RunResult run = runMethod(kernel, name, options ? *options : RunOptions{});
                     o.hr = run.hr;
                     o.error = run.error;
                     break;

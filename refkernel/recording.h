@@ -51,6 +51,7 @@ struct Arg {
 };
 
 class Replayer;
+struct RunOptions;
 using ReplayFn = HRESULT (*)(Replayer&, std::uint64_t self, const std::vector<Arg>& args);
 
 // The requests of the component's data model.
@@ -117,8 +118,11 @@ public:
     // Replays the record on kernel (see above).
     std::vector<Outcome> replay(ReferenceKernel& kernel, ReplayCheck* check = nullptr) const;
     // The same, handing each request's Outcome to `each` as the kernel
-    // returns it instead of keeping them all.
-    void replay(ReferenceKernel& kernel, const std::function<void(Outcome&)>& each, ReplayCheck* check = nullptr) const;
+    // returns it instead of keeping them all. Method bodies run with
+    // `options` when given (a link to a device, a user), as the recorded
+    // ones ran.
+    void replay(ReferenceKernel& kernel, const std::function<void(Outcome&)>& each, ReplayCheck* check = nullptr,
+                const RunOptions* options = nullptr) const;
 
     std::size_t requests() const;  // top-level requests recorded
     std::size_t calls() const;     // kernel calls recorded

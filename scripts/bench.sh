@@ -13,7 +13,7 @@ cd "$(dirname "$0")/.."
 jobs="${ZEB_JOBS:-2}"
 reps="${ZEB_BENCH_REPETITIONS:-5}"
 min_time="${ZEB_BENCH_MIN_TIME:-0.1}"  # seconds per repetition of each benchmark
-filter="${ZEB_BENCH_FILTER:-^(Lookup|Linear|CompareOneName|FullPass|Startup|Allocations|HartIp|Echo)/?}"
+filter="${ZEB_BENCH_FILTER:-^(Lookup|Linear|CompareOneName|FullPass|Edit|MethodRun|Startup|Allocations|HartIp|Echo)/?}"
 launcher=""
 if command -v ccache >/dev/null 2>&1; then
     launcher="-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache"

@@ -110,16 +110,25 @@ def main():
         e = m.get(name)
         return e[1].get(key) if e else None
 
-    full = {}
-    print("Full pass of an export against the replay of its kernel calls")
-    for state in ("empty", "default"):
-        c = time(f"FullPass/Component/{state}")
-        r = time(f"FullPass/Replay/{state}")
-        full[state] = ratio(c, r)
-        calls = counter(f"FullPass/Replay/{state}", "calls")
+    def against_floor(component, replay, what, width):
+        """The ratio of a benchmark to the replay of its kernel calls, printed with the calls replayed."""
+        c = time(component)
+        r = time(replay)
+        calls = counter(replay, "calls")
         replayed = f", {int(calls)} calls replayed" if calls else ""
-        print(f"  {state:8} component {fmt_time(c):>10}  replay {fmt_time(r):>10}  ratio {full[state]}"
+        print(f"  {what:{width}} component {fmt_time(c):>10}  replay {fmt_time(r):>10}  ratio {ratio(c, r)}"
               f" (target <= 1.25){replayed}")
+        return ratio(c, r)
+
+    print("Full pass of an export against the replay of its kernel calls")
+    full = {state: against_floor(f"FullPass/Component/{state}", f"FullPass/Replay/{state}", state, 8) for state in ("empty", "default")}
+    print()
+
+    print("An edit and a method run as ddhost makes them against the replay of their kernel calls")
+    host = {
+        "edit_vs_floor": against_floor("Edit/Component", "Edit/Replay", "edit CURROUTPASSIGN 5", 22),
+        "method_run_vs_floor": against_floor("MethodRun/Component", "MethodRun/Replay", "run SetOpMode", 22),
+    }
     print()
 
     floor = time("Startup/Floor")
@@ -199,6 +208,7 @@ def main():
         "lookup_vs_linear_min": min(lookup_vs_linear) if lookup_vs_linear else None,
         "lookup_vs_compare_max": max(lookup_vs_compare) if lookup_vs_compare else None,
         "full_pass_vs_floor": full,
+        **host,
         "startup_vs_floor": startup,
         "relocations": writes[0] if writes else None,
         "data_rel_ro_bytes": writes[1] if writes else None,

@@ -138,6 +138,9 @@ TEST_P(FaultSweep, EveryRequestOfAFullExportFailsCleanly) {
 TEST(FaultSweepCase, AMessageListHandedBackAsNothingFailsTheRequest) {
     test::Bench b({{"varIdx11", Var::i2(5)}});
     ref::ReferenceKernel& k = b.f.kernel;
+    // The sweep repeats one request call for call: no refresh cycle may keep
+    // the parameter array from one request to the next.
+    k.closeCycle();
     ref::Layer& layer = *k.layer();
     layer.nullCall(0);
     ref::Outcome clean = k.computeAttrs(kKindCommand, "read_member_of_array");

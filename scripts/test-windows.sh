@@ -6,7 +6,8 @@
 # the 64-bit one under wine64 in a prefix of its own under the build folder:
 # regsvr32, the registry entries, the host (host_check.exe: both classes by
 # programmatic identifier, identity, version record, icons), regsvr32 /u and
-# that no entry is left. Every wine step is bounded in time. This machine's
+# that no entry is left; then a registration failing part way
+# (registration_check.exe). Every wine step is bounded in time. This machine's
 # kernel cannot run 32-bit programs, so the 32-bit DLL is checked statically.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -55,4 +56,11 @@ w regsvr32 /s /u "$dll" || fail "regsvr32 /u failed"
 for k in "${keys[@]}"; do
   if w reg query "$k" >/dev/null 2>&1; then fail "left behind after regsvr32 /u: $k"; fi
 done
+
+# Registration failing part way: the test build of the library fails each of
+# its registration's writes in turn; each failure is reported and leaves no
+# entry, and a registration after them succeeds and is removed in full.
+faults="Z:${build//\//\\}\\bin\\ZEBTVS_H7E2A0401_faults.dll"
+w "$build/bin/registration_check.exe" "$faults" | tr -d '\r' || fail "registration_check failed"
+
 echo "test-windows: both DLLs checked; the 64-bit one registered, hosted and unregistered under wine64"

@@ -40,8 +40,9 @@ Ptr<IDDItemTable> itemTable(IDDModelHost* model) {
 // Fails, before anything is added anywhere, when the table holds one of the
 // names with this kind already: a call that fails leaves the caller's list as
 // it was. A lookup that fails counts as not found.
-void checkNotRegistered(IDDItemTable* items, std::span<const std::string_view> names, std::int32_t kind) {
-    for (std::string_view name : names) {
+void checkNotRegistered(IDDItemTable* items, NameList names, std::int32_t kind) {
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        const std::string_view name = names[i];
         Ptr<IDDItemRef> ref = create<IDDItemRef>();
         ck(ref->Init(str(name), kind));
         Ptr<IDDItem> found;
@@ -53,12 +54,14 @@ void checkNotRegistered(IDDItemTable* items, std::span<const std::string_view> n
 
 // Registers one item: a new kernel object of the kind, a reference naming
 // it, the list entry (commands and relations) before Ref, then the object's
-// item view into the item table.
+// item view into the item table. The names are read from the packed list
+// itself: a first registration after loading touches no page beyond it.
 template <class I>
-void registerItems(IDDModelHost* model, std::span<const std::string_view> names, std::int32_t kind,
-                   IDDItemRefList* list) {
+void registerItems(IDDModelHost* model, const NameIndex& index, std::int32_t kind, IDDItemRefList* list) {
+    const NameList names = index.names();
     if (list) checkNotRegistered(itemTable(model).get(), names, kind);
-    for (std::string_view name : names) {
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        const std::string_view name = names[i];
         Ptr<I> obj = create<I>();
         Ptr<IDDItemRef> ref = create<IDDItemRef>();
         ck(ref->Init(str(name), kind));
@@ -127,21 +130,21 @@ public:
     }
 
     // Only InitCommands needs CommandList and only InitRelations RelationList.
-#define ZEB_INIT(Member, I, names, kind, listExpr, listName)                                      \
+#define ZEB_INIT(Member, I, index, kind, listExpr, listName)                                      \
     HRESULT ZEB_CALL Member(IDDModelHost* model, IDDItemRefList* commands,                        \
                             IDDItemRefList* relations) noexcept override {                        \
         (void)commands;                                                                           \
         (void)relations;                                                                          \
         return init("DDDataModel." #Member, model,                                                \
-                    [&] { registerItems<I>(model, names(), kind, listOf(listExpr, listName)); }); \
+                    [&] { registerItems<I>(model, index(), kind, listOf(listExpr, listName)); }); \
     }
-    ZEB_INIT(InitVariables, IDDVariable, variableNames, kKindVariable, nullptr, nullptr)
-    ZEB_INIT(InitCommands, IDDHartCommand, commandNames, kKindCommand, commands, "command list")
-    ZEB_INIT(InitCollections, IDDItemCollection, collectionNames, kKindCollection, nullptr, nullptr)
-    ZEB_INIT(InitMenus, IDDMenu, menuNames, kKindMenu, nullptr, nullptr)
-    ZEB_INIT(InitMethods, IDDMethod, methodNames, kKindMethod, nullptr, nullptr)
-    ZEB_INIT(InitRelations, IDDRefreshRelation, relationNames, kKindRelation, relations, "relation list")
-    ZEB_INIT(InitArrays, IDDItemArray, arrayNames, kKindArray, nullptr, nullptr)
+    ZEB_INIT(InitVariables, IDDVariable, variableIndex, kKindVariable, nullptr, nullptr)
+    ZEB_INIT(InitCommands, IDDHartCommand, commandIndex, kKindCommand, commands, "command list")
+    ZEB_INIT(InitCollections, IDDItemCollection, collectionIndex, kKindCollection, nullptr, nullptr)
+    ZEB_INIT(InitMenus, IDDMenu, menuIndex, kKindMenu, nullptr, nullptr)
+    ZEB_INIT(InitMethods, IDDMethod, methodIndex, kKindMethod, nullptr, nullptr)
+    ZEB_INIT(InitRelations, IDDRefreshRelation, relationIndex, kKindRelation, relations, "relation list")
+    ZEB_INIT(InitArrays, IDDItemArray, arrayIndex, kKindArray, nullptr, nullptr)
 #undef ZEB_INIT
 
     HRESULT ZEB_CALL InitEditDisplays(IDDModelHost* model, IDDItemRefList*, IDDItemRefList*) noexcept override {

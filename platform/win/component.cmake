@@ -46,14 +46,30 @@ set_source_files_properties(${ZEB_WIN}/component.rc PROPERTIES
     OBJECT_DEPENDS "${ZEB_RES_DIR}/100.ico;${ZEB_RES_DIR}/101.ico;${ZEB_RES_DIR}/ZEBTVS_H7E2A0401.tlb")
 set(CMAKE_RC_FLAGS "${CMAKE_RC_FLAGS} -I${ZEB_RES_DIR}")
 
-add_library(ZEBTVS_H7E2A0401 SHARED ${ZEB_WIN_SOURCES} ${ZEB_WIN}/component.rc)
-target_include_directories(ZEBTVS_H7E2A0401 PRIVATE ${PROJECT_SOURCE_DIR})
-target_compile_definitions(ZEBTVS_H7E2A0401 PRIVATE WIN32_LEAN_AND_MEAN NOMINMAX UNICODE _UNICODE)
-set_target_properties(ZEBTVS_H7E2A0401 PROPERTIES PREFIX "" OUTPUT_NAME ZEBTVS_H7E2A0401)
-# Exactly the four entry points, undecorated on 32-bit too; the C++ runtime
-# linked in, so that the library needs only the system's own libraries.
-target_link_options(ZEBTVS_H7E2A0401 PRIVATE -Wl,--kill-at -static -static-libgcc -static-libstdc++)
-target_link_libraries(ZEBTVS_H7E2A0401 PRIVATE ole32 oleaut32 uuid)
+# Everything but the registration is compiled once, for the library and for
+# its test build with failing registry writes (below).
+set(ZEB_WIN_REGISTRATION platform/win/registration.cpp)
+list(REMOVE_ITEM ZEB_WIN_SOURCES ${ZEB_WIN_REGISTRATION})
+add_library(zeb_win_objects OBJECT ${ZEB_WIN_SOURCES} ${ZEB_WIN}/component.rc)
+
+set(ZEB_WIN_DEFINITIONS WIN32_LEAN_AND_MEAN NOMINMAX UNICODE _UNICODE)
+target_include_directories(zeb_win_objects PRIVATE ${PROJECT_SOURCE_DIR})
+target_compile_definitions(zeb_win_objects PRIVATE ${ZEB_WIN_DEFINITIONS})
+
+# zeb_win_library(TARGET FILE-NAME [DEFINITION...]): the library from those
+# objects and the registration compiled with the given definitions.
+function(zeb_win_library target name)
+    add_library(${target} SHARED $<TARGET_OBJECTS:zeb_win_objects> ${ZEB_WIN_REGISTRATION})
+    target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR})
+    target_compile_definitions(${target} PRIVATE ${ZEB_WIN_DEFINITIONS} ${ARGN})
+    set_target_properties(${target} PROPERTIES PREFIX "" OUTPUT_NAME ${name})
+    # Exactly the four entry points, undecorated on 32-bit too; the C++
+    # runtime linked in, so that the library needs only the system's own
+    # libraries.
+    target_link_options(${target} PRIVATE -Wl,--kill-at -static -static-libgcc -static-libstdc++)
+    target_link_libraries(${target} PRIVATE ole32 oleaut32 uuid)
+endfunction()
+zeb_win_library(ZEBTVS_H7E2A0401 ZEBTVS_H7E2A0401)
 
 # A host of the component for the tests under wine (host_check.exe).
 add_executable(host_check ${ZEB_WIN}/host_check.cpp ${ZEB_WIN}/seam.cpp ${PROJECT_SOURCE_DIR}/kernel/com.cpp)
@@ -61,3 +77,14 @@ target_include_directories(host_check PRIVATE ${PROJECT_SOURCE_DIR})
 target_compile_definitions(host_check PRIVATE WIN32_LEAN_AND_MEAN NOMINMAX UNICODE _UNICODE)
 target_link_options(host_check PRIVATE -municode -static -static-libgcc -static-libstdc++)
 target_link_libraries(host_check PRIVATE ole32 oleaut32 uuid version)
+
+# The registration failing part way, under wine (registration_check.exe): a
+# test build of the 64-bit library, never installed, whose Nth registry or
+# type-library write fails (ZEB_REGISTRATION_FAULTS), from the same objects.
+if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+    zeb_win_library(zeb_registration_faults ZEBTVS_H7E2A0401_faults ZEB_REGISTRATION_FAULTS)
+    add_executable(registration_check ${ZEB_WIN}/registration_check.cpp)
+    target_compile_definitions(registration_check PRIVATE ${ZEB_WIN_DEFINITIONS})
+    target_link_options(registration_check PRIVATE -municode -static -static-libgcc -static-libstdc++)
+    target_link_libraries(registration_check PRIVATE ole32 oleaut32)
+endif()

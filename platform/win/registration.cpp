@@ -5,6 +5,7 @@
 // wrote, so it leaves nothing behind.
 #include "shell/registration.h"
 
+#include <cwchar>
 #include <string>
 #include <vector>
 
@@ -70,6 +71,26 @@ std::vector<std::wstring> topKeys() {
     return out;
 }
 
+#ifdef ZEB_REGISTRATION_FAULTS
+// The test build of the library only (never installed): the Nth write of a
+// registration (the type library, each key, each value) fails as the system
+// would fail it, N from the environment variable ZEB_REGISTRATION_FAIL_AT; 0
+// or unset fails none. It shows that a registration failing at any point
+// leaves nothing behind.
+unsigned writesLeft = 0;
+
+void beginWrites() {
+    wchar_t text[16];
+    const DWORD n = GetEnvironmentVariableW(L"ZEB_REGISTRATION_FAIL_AT", text, 16);
+    writesLeft = n > 0 && n < 16 ? static_cast<unsigned>(std::wcstoul(text, nullptr, 10)) : 0;
+}
+
+LSTATUS writeFault() { return writesLeft > 0 && --writesLeft == 0 ? ERROR_WRITE_FAULT : ERROR_SUCCESS; }
+#else
+void beginWrites() {}
+LSTATUS writeFault() { return ERROR_SUCCESS; }
+#endif
+
 void check(LSTATUS status, const std::wstring& key) {
     if (status != ERROR_SUCCESS)
         throw ComError{SELFREG_E_CLASS, "",
@@ -78,11 +99,16 @@ void check(LSTATUS status, const std::wstring& key) {
 
 void setValue(const Entry& e) {
     HKEY key = nullptr;
-    check(RegCreateKeyExW(HKEY_CLASSES_ROOT, e.key.c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key, nullptr),
-          e.key);
-    const LSTATUS status = RegSetValueExW(key, e.name.empty() ? nullptr : e.name.c_str(), 0, REG_SZ,
-                                          reinterpret_cast<const BYTE*>(e.value.c_str()),
-                                          static_cast<DWORD>((e.value.size() + 1) * sizeof(wchar_t)));
+    LSTATUS status = writeFault();
+    if (status == ERROR_SUCCESS)
+        status =
+            RegCreateKeyExW(HKEY_CLASSES_ROOT, e.key.c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key, nullptr);
+    check(status, e.key);
+    status = writeFault();
+    if (status == ERROR_SUCCESS)
+        status = RegSetValueExW(key, e.name.empty() ? nullptr : e.name.c_str(), 0, REG_SZ,
+                                reinterpret_cast<const BYTE*>(e.value.c_str()),
+                                static_cast<DWORD>((e.value.size() + 1) * sizeof(wchar_t)));
     RegCloseKey(key);
     check(status, e.key);
 }
@@ -99,7 +125,10 @@ void registerTypeLibrary(const std::wstring& path) {
     HRESULT hr = LoadTypeLibEx(path.c_str(), REGKIND_NONE, &lib);
     if (FAILED(hr)) throw ComError{hr, "", "cannot load the library's type library"};
     std::wstring folder = path.substr(0, path.find_last_of(L'\\'));
-    hr = RegisterTypeLib(lib, const_cast<wchar_t*>(path.c_str()), const_cast<wchar_t*>(folder.c_str()));
+    const LSTATUS fault = writeFault();
+    hr = fault != ERROR_SUCCESS
+             ? HRESULT_FROM_WIN32(fault)
+             : RegisterTypeLib(lib, const_cast<wchar_t*>(path.c_str()), const_cast<wchar_t*>(folder.c_str()));
     lib->Release();
     if (FAILED(hr)) throw ComError{hr, "", "cannot register the library's type library"};
 }
@@ -109,6 +138,7 @@ void registerTypeLibrary(const std::wstring& path) {
 HRESULT registerServer() noexcept {
     return guarded("DllRegisterServer", [] {
         const std::wstring path = libraryPathUnits();
+        beginWrites();
         removeAll();
         try {
             registerTypeLibrary(path);

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <functional>
@@ -149,9 +150,13 @@ std::string sharedLibraryProblem(int fd) {
     struct stat st {};
     if (::fstat(fd, &st) != 0)
         return "it cannot be examined: " + std::error_code(errno, std::generic_category()).message();
+    return sharedLibraryProblem(fd, st);
+}
+
+std::string sharedLibraryProblem(int fd, const struct stat& st) {
     if (!S_ISREG(st.st_mode)) return "it is not a regular file";
     const auto size = static_cast<std::uint64_t>(st.st_size);
-    Reader read = [fd](std::uint64_t offset, void* out, std::size_t n) {
+    const auto readAt = [fd](std::uint64_t offset, void* out, std::size_t n) {
         auto* p = static_cast<char*>(out);
         while (n > 0) {
             ssize_t got = ::pread(fd, p, n, static_cast<off_t>(offset));
@@ -162,6 +167,19 @@ std::string sharedLibraryProblem(int fd) {
             offset += static_cast<std::uint64_t>(got);
         }
         return true;
+    };
+    // The identification, the ELF header and (as linkers place them) the
+    // program headers lie in the file's first page: read once, they are
+    // served from here; anything further is read where it lies.
+    std::uint8_t head[4096];
+    const std::size_t headBytes = static_cast<std::size_t>(std::min<std::uint64_t>(size, sizeof head));
+    if (!readAt(0, head, headBytes)) return "it cannot be read whole";
+    Reader read = [&](std::uint64_t offset, void* out, std::size_t n) {
+        if (within(offset, n, headBytes)) {
+            if (n) std::memcpy(out, head + offset, n);
+            return true;
+        }
+        return readAt(offset, out, n);
     };
     return check(read, size);
 }

@@ -3,6 +3,8 @@
 // the loader (SIGBUS on pages past the end of the file).
 #pragma once
 
+#include <sys/stat.h>
+
 #include <cstdint>
 #include <string>
 
@@ -13,6 +15,8 @@ namespace zeb::rt {
 // section header tables inside the file. Else what is wrong, as a phrase
 // ("it is truncated: ...").
 std::string sharedLibraryProblem(int fd);
+// The same where the caller examined the open file already (`st`: its fstat).
+std::string sharedLibraryProblem(int fd, const struct stat& st);
 
 // The same for bytes in memory (the first `size` bytes of a file).
 std::string sharedLibraryProblem(const std::uint8_t* data, std::uint64_t size);

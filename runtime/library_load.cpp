@@ -2,12 +2,14 @@
 // checked and loaded once per process, and the entry points that find a
 // class's library through the registry or by its path and call into it.
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <link.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -61,6 +63,24 @@ void* ownSymbol(void* handle, const char* name) {
         !::dladdr1(sym, &info, reinterpret_cast<void**>(&found), RTLD_DL_LINKMAP) || own != found)
         return nullptr;
     return sym;
+}
+
+// The path with every link resolved, as fs::canonical makes it, in three
+// system calls in place of one or two per folder: the system resolves it as
+// it opens it and tells the path of what it opened.
+fs::path canonicalPath(const fs::path& path, std::error_code& ec) {
+    const int fd = ::open(path.c_str(), O_PATH | O_CLOEXEC);
+    if (fd >= 0) {
+        const std::string self = "/proc/self/fd/" + std::to_string(fd);
+        char resolved[PATH_MAX];
+        const ssize_t n = ::readlink(self.c_str(), resolved, sizeof resolved);
+        ::close(fd);
+        if (n > 0 && static_cast<std::size_t>(n) < sizeof resolved && resolved[0] == '/') {
+            ec.clear();
+            return fs::path(std::string(resolved, static_cast<std::size_t>(n)));
+        }
+    }
+    return fs::canonical(path, ec);  // without /proc, or what it tells is no path here
 }
 
 std::mutex gLibrariesLock;
@@ -137,7 +157,7 @@ std::unique_ptr<Held> acquire(std::string_view path, const Expected& expected = 
                 return hold(it);
         }
     }
-    fs::path canonical = fs::canonical(absolute, ec);
+    fs::path canonical = canonicalPath(absolute, ec);
     const std::string key = (ec ? absolute : canonical).string();
     {
         std::lock_guard lock(gLibrariesLock);

@@ -206,7 +206,7 @@ std::string openLibrary(const std::string& path, OpenedLibrary& out, bool& denie
     // dynamic section only (a few kilobytes, some microseconds); it is made
     // on every load, known identity or not, so that no path to the loader
     // skips it.
-    if (auto problem = sharedLibraryProblem(out.fd); !problem.empty()) return problem;
+    if (auto problem = sharedLibraryProblem(out.fd, st); !problem.empty()) return problem;
     if (known && *known == out.identity) return {};
     ::clock_gettime(CLOCK_REALTIME, &out.hashedFrom);
     auto digest = fileDigest(out.fd);

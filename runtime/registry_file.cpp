@@ -466,13 +466,25 @@ Registry readRegistry() {
     // The file as it is now (a symbolic link followed), checked as a read
     // checks it; unchanged since it was read, it is not read again.
     struct stat st {};
-    if (::stat(r.shown.c_str(), &st) == 0) {
+    bool found = ::lstat(r.shown.c_str(), &st) == 0;
+    const bool link = found && S_ISLNK(st.st_mode);
+    if (link) found = ::stat(r.shown.c_str(), &st) == 0;
+    if (found) {
         checkRegistryFile(st, Place{r.shown, {}, {}, {}});
         if ((r.doc = kept(r.shown, st))) return r;
     }
-    const Place p = place();
+    // A path whose last part is the file itself (not a link) leads to the
+    // file, and its lock beside it, through the same folders as the file's
+    // canonical path: nothing to resolve.
+    Place p;
+    if (found && !link) {
+        p = Place{r.shown, r.shown, r.shown.parent_path(), r.shown};
+        p.lock += ".lock";
+    } else {
+        p = place();
+    }
     std::error_code ec;
-    if (fs::status(p.folder, ec).type() == fs::file_type::not_found) {
+    if (!found && fs::status(p.folder, ec).type() == fs::file_type::not_found) {
         r.doc = std::make_shared<const Json>(Json::object());
         return r;
     }

@@ -3,13 +3,13 @@
 
 #include <cstdint>
 #include <optional>
-#include <regex>
 #include <set>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "tests/support/fixture.h"
+#include "tests/support/trace.h"
 
 using namespace zeb;
 using nlohmann::json;
@@ -75,12 +75,6 @@ std::string resolvedMember(Loaded& d, IDDItemCollection* collection, const std::
 
 Ptr<IDDItemCollection> registeredCollection(Loaded& d, const std::string& name) {
     return d.kernel.registered(kKindCollection, name).as<IDDItemCollection>();
-}
-
-// Record lines with object serials removed ("ArrayElement#17" -> "ArrayElement#").
-std::string unserial(const std::string& line) {
-    static const std::regex serial("#[0-9]+");
-    return std::regex_replace(line, serial, "#");
 }
 
 // The object named in a record line before the first '.', e.g. "ArrayElementList#12".
@@ -260,7 +254,7 @@ TEST(DynamicVariables, PrimaryElementIsBuiltInOrder) {
                      l.rfind("Array(transmitter_variables).get_AsArray", 0) == 0 ||
                      l.rfind("Variable(CURROUTPASSIGN).get_Value", 0) == 0 ||
                      l.rfind("Collection(massflow_collection).get_Ref", 0) == 0;
-        if (own || added || asked) seen.push_back(added ? l : unserial(l));
+        if (own || added || asked) seen.push_back(added ? l : zeb::test::blankSerials(l));
         if (added) break;
     }
     const std::vector<std::string> expected = {

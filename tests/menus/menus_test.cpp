@@ -3,12 +3,12 @@
 // dynamic_variables and DTMData.
 #include <gtest/gtest.h>
 
-#include <regex>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "tests/support/fixture.h"
+#include "tests/support/trace.h"
 
 using namespace zeb;
 using nlohmann::json;
@@ -66,21 +66,11 @@ std::vector<std::string> entries(const json& menu) {
     return out;
 }
 
-// Record lines with object serials blanked ("MenuItem#12" -> "MenuItem#").
-std::vector<std::string> normalized(const std::vector<std::string>& lines) {
-    static const std::regex serial("#[0-9]+");
-    std::vector<std::string> out;
-    for (const auto& l : lines) out.push_back(std::regex_replace(l, serial, "#"));
-    return out;
-}
-
 // The variables that a request read, in order.
 std::vector<std::string> reads(Loaded& d) {
     std::vector<std::string> out;
-    static const std::regex resolve(R"(ResolveVariable\(ItemRef\(([A-Za-z0-9_]+),0\)\))");
-    std::smatch m;
     for (const auto& l : d.lines("ResolveVariable("))
-        if (std::regex_search(l, m, resolve)) out.push_back(m[1]);
+        if (std::string name = zeb::test::resolvedVariable(l); !name.empty()) out.push_back(name);
     return out;
 }
 
@@ -343,7 +333,7 @@ TEST(Menus, ConditionsReadEveryVariableInOrder) {
 TEST(Menus, EntriesAreBuiltInTheFixedOrder) {
     Device d;
     d.menu("menu_Simulation");
-    std::vector<std::string> got = normalized(d.lines());
+    std::vector<std::string> got = zeb::test::blankSerials(d.lines());
     // The menu's own calls and those of the last entry, from its condition to its Add.
     std::vector<std::string> head(got.begin(), got.begin() + 2);
     EXPECT_EQ(head, (std::vector<std::string>{R"(Menu(menu_Simulation).put_Label("Simulation"))",
@@ -473,7 +463,7 @@ TEST(Menus, ConnectionMenuTakesTagAndAddressFromDtmData) {
     EXPECT_EQ(entries(m), (std::vector<std::string>{"tag", "polling_address", "__ZEB__DynAvailTime",
                                                     "__ZEB__StaticAvailTime", "__ZEB__RefreshOnConnect"}));
     EXPECT_EQ(m.at("messages"), json::array());
-    std::vector<std::string> asked = normalized(d.lines("Resolve"));
+    std::vector<std::string> asked = zeb::test::blankSerials(d.lines("Resolve"));
     EXPECT_EQ(asked, (std::vector<std::string>{
                          "Kernel#.ResolveCollection(ItemRef(DTMData,9))",
                          R"(Kernel#.ResolveMember(Collection(DTMData), "TAG") -> Variable(tag))",

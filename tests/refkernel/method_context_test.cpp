@@ -11,6 +11,7 @@
 
 #include "shell/data_model.h"
 #include "tests/support/show.h"
+#include "tests/support/trace.h"
 
 using namespace zeb;
 using nlohmann::json;
@@ -100,7 +101,7 @@ TEST(MethodTransfers, AccessCodesNeverAppearInClear) {
     b.f.kernel.computeAttrs(kKindVariable, "HMIACCESSCODE");
     ASSERT_EQ(b.run("send_HMIACCESSCODE").hr, S_OK);
     for (const auto& l : b.f.lines()) {
-        const std::string plain = std::regex_replace(l, std::regex("#[0-9]+"), "#");
+        const std::string plain = zeb::test::blankSerials(l);
         EXPECT_EQ(plain.find("4711"), std::string::npos) << l;
     }
     EXPECT_TRUE(b.transcriptHas("HMIACCESSCODE=****"));

@@ -10,6 +10,7 @@
 
 #include "shell/flags.h"
 #include "tests/support/fixture.h"
+#include "tests/support/trace.h"
 
 using namespace zeb;
 using namespace zeb::test;
@@ -17,14 +18,6 @@ using namespace zeb::test;
 namespace {
 
 using Lines = std::vector<std::string>;
-
-// Record lines with object serial numbers blanked ("TypeSpec#41" -> "TypeSpec#").
-Lines normalized(const Lines& lines) {
-    static const std::regex serial("#[0-9]+");
-    Lines out;
-    for (const auto& l : lines) out.push_back(std::regex_replace(l, serial, "#"));
-    return out;
-}
 
 using Request = HRESULT (ZEB_CALL IDDDataModel::*)(IDDKernel*, IDDModelHost*, Str, IUnknown**) noexcept;
 
@@ -252,7 +245,7 @@ TEST(ShellRegistration, StepsOfOneItem) {
     const Lines& raw = k.recorder().lines();
     // First the table is asked whether any of the commands is there already;
     // nothing is added before every name has been looked up.
-    const Lines all = normalized(raw);
+    const Lines all = zeb::test::blankSerials(raw);
     const auto firstAdd =
         std::find(all.begin(), all.end(), "ItemRefList(CommandList).Add(ItemRef(read_unique_identifier,1), 0, 0)");
     ASSERT_NE(firstAdd, all.end());
@@ -266,14 +259,15 @@ TEST(ShellRegistration, StepsOfOneItem) {
     ASSERT_GE(raw.size(), static_cast<std::size_t>(start) + 6u);
     // The list entry comes before Ref; the item view goes into the table last.
     const Lines first(raw.begin() + start, raw.begin() + start + 6);
-    EXPECT_EQ(normalized(first), (Lines{
-                                     R"(ItemRef#.Init("read_unique_identifier", 1))",
-                                     "ItemRefList(CommandList).Add(ItemRef(read_unique_identifier,1), 0, 0)",
-                                     "Command#.putref_Ref(ItemRef(read_unique_identifier,1))",
-                                     "Command(read_unique_identifier).get_Item",
-                                     "Model#.get_Items",
-                                     "Items#.Add(Command(read_unique_identifier))",
-                                 }));
+    EXPECT_EQ(zeb::test::blankSerials(first),
+              (Lines{
+                  R"(ItemRef#.Init("read_unique_identifier", 1))",
+                  "ItemRefList(CommandList).Add(ItemRef(read_unique_identifier,1), 0, 0)",
+                  "Command#.putref_Ref(ItemRef(read_unique_identifier,1))",
+                  "Command(read_unique_identifier).get_Item",
+                  "Model#.get_Items",
+                  "Items#.Add(Command(read_unique_identifier))",
+              }));
     // The command object was made before its reference: a new object per item.
     std::smatch refSerial, objSerial;
     ASSERT_TRUE(std::regex_search(first[0], refSerial, std::regex("^ItemRef#([0-9]+)")));
@@ -286,7 +280,7 @@ TEST(ShellRegistration, StepsOfOneItem) {
         const std::string init = "ItemRef#.Init(\"" + name + "\", 1)";
         const std::string add = "ItemRefList(CommandList).Add(ItemRef(" + name + ",1), 0, 0)";
         const std::string put = "Command#.putref_Ref(ItemRef(" + name + ",1))";
-        Lines n = normalized(raw);
+        Lines n = zeb::test::blankSerials(raw);
         auto pos = [&](const std::string& l) { return std::find(n.begin(), n.end(), l) - n.begin(); };
         EXPECT_LT(pos(init), pos(add)) << name;
         EXPECT_LT(pos(add), pos(put)) << name;
@@ -299,7 +293,7 @@ TEST(ShellRegistration, StepsOfOneItem) {
     // A variable goes into the item table only.
     k.recorder().clear();
     ASSERT_EQ(k.model()->InitVariables(k.host(), &k.commandList(), &k.relationList()), S_OK);
-    const Lines vars = normalized(k.recorder().lines());
+    const Lines vars = zeb::test::blankSerials(k.recorder().lines());
     ASSERT_GE(vars.size(), 5u);
     EXPECT_EQ(Lines(vars.begin(), vars.begin() + 5), (Lines{
                                                          R"(ItemRef#.Init("company_identification_code", 0))",
@@ -409,14 +403,14 @@ TEST(ShellDispatch, VarTypeIsVarAttrs) {
         Ptr<IUnknown> a = f.kernel.freshObject(kKindVariable, name);
         f.kernel.recorder().clear();
         ASSERT_EQ(request(f.kernel, f.kernel.model(), &IDDDataModel::ComputeVarAttrs, name, a), S_OK);
-        const Lines attrsLines = normalized(f.lines());
+        const Lines attrsLines = zeb::test::blankSerials(f.lines());
 
         Ptr<IUnknown> t = f.kernel.freshObject(kKindVariable, name);
         IUnknown* given = t.get();
         f.kernel.recorder().clear();
         ASSERT_EQ(request(f.kernel, f.kernel.model(), &IDDDataModel::ComputeVarType, name, t), S_OK);
         EXPECT_EQ(t.get(), given);
-        EXPECT_EQ(normalized(f.lines()), attrsLines);
+        EXPECT_EQ(zeb::test::blankSerials(f.lines()), attrsLines);
         EXPECT_EQ(ref::jsonOf(t.get()), ref::jsonOf(a.get()));
     }
     Ptr<IUnknown> tag = f.kernel.freshObject(kKindVariable, "tag");
@@ -518,7 +512,7 @@ TEST(ShellFlags, ClearRoutinesWriteEveryFlagFalseInOrder) {
     shell::ClearClassFlags(k.kernel(), k.host(), k.layer()->wrap<IDDVarClassFlags>(classes.get()).get());
     Lines expected;
     for (int i = 0; i <= 12; ++i) expected.push_back("Classes#.put_Flag(" + std::to_string(i) + ", false)");
-    EXPECT_EQ(normalized(k.recorder().lines()), expected);
+    EXPECT_EQ(zeb::test::blankSerials(k.recorder().lines()), expected);
     EXPECT_EQ(ref::jsonOf(classes->primary()), json::array());
 
     auto variable = ref::make<ref::Variable>(k.context());
@@ -526,7 +520,7 @@ TEST(ShellFlags, ClearRoutinesWriteEveryFlagFalseInOrder) {
     ASSERT_EQ(variable->put_Handling(0, kTrue), S_OK);
     k.recorder().clear();
     shell::ClearHandlingFlags(k.kernel(), k.host(), k.layer()->wrap<IDDVariable>(variable.get()).get());
-    EXPECT_EQ(normalized(k.recorder().lines()),
+    EXPECT_EQ(zeb::test::blankSerials(k.recorder().lines()),
               (Lines{"Variable#.put_Handling(0, false)", "Variable#.put_Handling(1, false)"}));
     EXPECT_EQ(ref::jsonOf(variable->primary())["handling"], (json{{"read", false}, {"write", false}}));
 
@@ -537,7 +531,7 @@ TEST(ShellFlags, ClearRoutinesWriteEveryFlagFalseInOrder) {
     shell::ClearMethodClassFlags(k.kernel(), k.host(), k.layer()->wrap<IDDMethodClassFlags>(methodClasses.get()).get());
     expected.clear();
     for (int i = 0; i <= 10; ++i) expected.push_back("MethodClasses#.put_Flag(" + std::to_string(i) + ", false)");
-    EXPECT_EQ(normalized(k.recorder().lines()), expected);
+    EXPECT_EQ(zeb::test::blankSerials(k.recorder().lines()), expected);
     EXPECT_EQ(ref::jsonOf(methodClasses->primary()), json::array());
 }
 

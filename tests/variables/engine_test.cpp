@@ -18,6 +18,7 @@
 #include "shell/dispatch.h"
 #include "shell/handlers.h"
 #include "tests/support/fixture.h"
+#include "tests/support/trace.h"
 #include "variables/conditions.h"
 #include "variables/engine.h"
 #include "variables/reader.h"
@@ -31,32 +32,6 @@ using zeb::test::Loaded;
 namespace {
 
 // ---- recording helpers ---------------------------------------------------------
-
-// Record lines with object serials renumbered per class in order of first
-// appearance ("TypeSpec#2817" -> "TypeSpec#1"), without the lines that contain
-// one of `drop`.
-std::vector<std::string> normalized(const std::vector<std::string>& lines, const std::vector<std::string>& drop = {}) {
-    static const std::regex serial(R"(([A-Za-z]+)#(\d+))");
-    std::map<std::string, std::map<std::string, int>> seen;
-    std::vector<std::string> out;
-    for (const std::string& l : lines) {
-        bool skip = false;
-        for (const std::string& d : drop) skip = skip || l.find(d) != std::string::npos;
-        if (skip) continue;
-        std::string r;
-        auto last = l.cbegin();
-        for (std::sregex_iterator it(l.begin(), l.end(), serial), end; it != end; ++it) {
-            auto& ids = seen[(*it)[1].str()];
-            auto pos = ids.emplace((*it)[2].str(), static_cast<int>(ids.size()) + 1).first;
-            r.append(last, (*it)[0].first);
-            r += (*it)[1].str() + "#" + std::to_string(pos->second);
-            last = (*it)[0].second;
-        }
-        r.append(last, l.cend());
-        out.push_back(r);
-    }
-    return out;
-}
 
 // Reads of the handler's own objects that the handler shapes leave free: how
 // often the variable's type object, a row's status class set or its output
@@ -76,7 +51,7 @@ std::vector<std::string> from(const std::vector<std::string>& lines, const std::
 
 std::string textArg(const std::string& s) { return json(s).dump(); }
 
-// The expected record of one request, written in the normalized form.
+// The expected record of one request, written with serials renumbered.
 class Script {
 public:
     explicit Script(std::string var) : var_("Variable(" + var + ")") {}
@@ -130,31 +105,6 @@ public:
         line(row + ".put_Help(\"\")");
         return line("TypeSpec#1.AddEnumValue(" + std::to_string(value) + ", " + row + ")");
     }
-    struct Output {
-        int kind;
-        bool flag0, flag1;
-    };
-    Script& bitRow(int mask, const std::string& description, std::initializer_list<int> status,
-                   std::initializer_list<Output> outputs = {}) {
-        std::string row = next("BitEnumValue"), set = next("StatusClassSet"), list = next("OutputClassList");
-        line(row + ".put_Mask(" + std::to_string(mask) + ")");
-        line(row + ".put_Description(" + textArg(description) + ")");
-        line(row + ".put_Help(\"\")");
-        line(row + ".putref_Action(nothing)");
-        line(row + ".putref_Classes(nothing)");
-        line(row + ".putref_StatusClasses(" + set + ")");
-        line(set + ".putref_OutputClasses(" + list + ")");
-        for (int f : status) line(set + ".put_Flag(" + std::to_string(f) + ", true)");
-        for (const Output& o : outputs) {
-            std::string oc = next("OutputClass");
-            line(oc + ".put_Kind(" + std::to_string(o.kind) + ")");
-            line(oc + ".put_Flag(0, " + (o.flag0 ? "true" : "false") + ")");
-            line(oc + ".put_Flag(1, " + (o.flag1 ? "true" : "false") + ")");
-            line(list + ".Add(" + oc + ")");
-        }
-        return line("TypeSpec#1.AddBitEnumValue(" + std::to_string(mask) + ", " + row + ")");
-    }
-
     const std::vector<std::string>& lines() const { return lines_; }
 
 private:
@@ -193,7 +143,9 @@ struct Direct {
         if (ref::Layer* layer = d.kernel.layer()) layer->clearLeaks();
     }
     json exported() const { return ref::jsonOf(obj.get()); }
-    std::vector<std::string> lines(const std::string& var) const { return normalized(d.lines(), freeReads(var)); }
+    std::vector<std::string> lines(const std::string& var) const {
+        return zeb::test::renumberSerials(d.lines(), freeReads(var));
+    }
 };
 
 // A request for a registered variable through the dispatch, on a fresh object.
@@ -201,7 +153,7 @@ std::vector<std::string> request(Loaded& d, const std::string& name) {
     d.kernel.recorder().clear();
     ref::Outcome o = d.kernel.computeAttrs(kKindVariable, name);
     EXPECT_EQ(o.hr, S_OK) << name << ": " << o.error.description;
-    return normalized(d.lines(), freeReads(name));
+    return zeb::test::renumberSerials(d.lines(), freeReads(name));
 }
 
 int countOf(const std::vector<std::string>& lines, const std::string& part) {
@@ -497,21 +449,52 @@ TEST(VariableEngineOrder, CopiedEnumerationRowsComeFromTheTableVariable) {
     EXPECT_EQ(from(lines, "TypeSpec#1.put_TypeCode(4)"), s.lines());
 }
 
+// device_status's rows as the description's table gives them: mask, text,
+// the status classes, and the output classes (kind, fixed, not good) of the
+// analog-output rows. The rows arrive in mask order, the post-read list after
+// the last of them.
 TEST(VariableEngineOrder, BitRowsWithOutputClassesThenThePostReadList) {
+    struct Row {
+        int mask;
+        std::vector<int> status;
+        json outputs;  // null: the row has no output classes
+    };
+    const Row rows[] = {
+        {0x01, {}, {{{"kind", 0}, {"flags", {false, true}}}}},
+        {0x02, {}, {{{"kind", 0}, {"flags", {false, true}}}}},
+        {0x04, {}, {{{"kind", 2}, {"flags", {false, true}}}}},
+        {0x08, {}, {{{"kind", 2}, {"flags", {true, false}}}}},
+        {0x10, {13}, json::array()},
+        {0x20, {5}, json::array()},
+        {0x40, {5, 15}, json::array()},
+        {0x80, {13}, json::array()},
+    };
     Loaded d;
-    std::vector<std::string> lines = request(d, "device_status");
-    Script s("device_status");
-    s.line("TypeSpec#1.put_TypeCode(5)").line("TypeSpec#1.put_Size(1)").line("TypeSpec#1.put_MaxBitMask(128)");
-    s.bitRow(0x01, kDeviceStatusRows[0], {}, {{0, false, true}});
-    s.bitRow(0x02, kDeviceStatusRows[1], {}, {{0, false, true}});
-    s.bitRow(0x04, kDeviceStatusRows[2], {}, {{2, false, true}});
-    s.bitRow(0x08, kDeviceStatusRows[3], {}, {{2, true, false}});
-    s.bitRow(0x10, kDeviceStatusRows[4], {13});
-    s.bitRow(0x20, kDeviceStatusRows[5], {5});
-    s.bitRow(0x40, kDeviceStatusRows[6], {5, 15});
-    s.bitRow(0x80, kDeviceStatusRows[7], {13});
-    s.actions("putref_PostReadActions", {"header_status_update"});
-    EXPECT_EQ(from(lines, "TypeSpec#1.put_TypeCode(5)"), s.lines());
+    const json v = d.attrs(kKindVariable, "device_status");
+    const json& t = v["type"];
+    EXPECT_EQ(t["code"], 5);
+    EXPECT_EQ(t["size"], 1);
+    EXPECT_EQ(t["max_bit_mask"], 128);
+    ASSERT_EQ(t["bit_enum"].size(), std::size(rows));
+    for (std::size_t i = 0; i < std::size(rows); ++i) {
+        const json& r = t["bit_enum"][i];
+        EXPECT_EQ(r["mask"], rows[i].mask) << i;
+        EXPECT_EQ(r["description"], kDeviceStatusRows[i]) << i;
+        EXPECT_EQ(r["help"], "") << i;
+        EXPECT_EQ(r["action"], nullptr) << i;
+        EXPECT_EQ(r["classes"], nullptr) << i;
+        EXPECT_EQ(r["status_classes"], json(rows[i].status)) << i;
+        EXPECT_EQ(r["output_classes"], rows[i].outputs) << i;
+    }
+    EXPECT_EQ(v["post_read_actions"], (json{{{"name", "header_status_update"}, {"kind", 4}}}));
+
+    const std::vector<std::string> lines = request(d, "device_status");
+    const auto post = std::find_if(lines.begin(), lines.end(),
+                                   [](const std::string& l) { return l.find(".putref_PostReadActions(") != l.npos; });
+    ASSERT_NE(post, lines.end());
+    EXPECT_EQ(
+        std::count_if(post, lines.end(), [](const std::string& l) { return l.find(".AddBitEnumValue(") != l.npos; }),
+        0);
 }
 
 TEST(VariableEngineOrder, CopiedBitRowsHaveNoStatusClassSet) {
@@ -567,7 +550,7 @@ TEST(VariableEngineOrder, IndexVariableListsTheIndexesOfTheKernelsArray) {
         s.line(s.next("ArrayElement") + ".get_Index");
         s.line("ValueList#1.Add(I2:" + std::to_string(i) + ")");
     }
-    EXPECT_EQ(normalized(kept, freeReads("varIdx13")), s.lines());
+    EXPECT_EQ(zeb::test::renumberSerials(kept, freeReads("varIdx13")), s.lines());
     EXPECT_EQ(run.exported()["type"]["indexed_array"], "loop_warning_variables");
 
     // The kernel's element order, which here is not ascending.

@@ -6,13 +6,13 @@
 
 #include <algorithm>
 #include <iterator>
-#include <regex>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "tests/support/fixture.h"
 #include "tests/support/show.h"
+#include "tests/support/trace.h"
 #include "variables/blocks.h"
 
 using namespace zeb;
@@ -33,13 +33,11 @@ std::vector<int> rowValues(const json& j) {
 // The variables resolved while the type was filled (after the validity rule
 // and handling), in reading order.
 std::vector<std::string> readsForType(Loaded& d) {
-    static const std::regex resolve(R"(ResolveVariable\(ItemRef\((\w+),0\)\))");
     std::vector<std::string> out;
     bool typed = false;
     for (const std::string& l : d.lines()) {
         typed = typed || l.find(".put_TypeCode(") != std::string::npos;
-        std::smatch m;
-        if (typed && std::regex_search(l, m, resolve)) out.push_back(m[1]);
+        if (std::string name = zeb::test::resolvedVariable(l); typed && !name.empty()) out.push_back(name);
     }
     return out;
 }

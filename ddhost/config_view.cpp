@@ -1,5 +1,7 @@
 #include "ddhost/config_view.h"
 
+#include <nlohmann/json.hpp>
+
 #include "refkernel/language.h"
 #include "refkernel/object_json.h"
 #include "refkernel/transcript.h"

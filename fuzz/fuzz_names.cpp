@@ -1,6 +1,8 @@
 // Names into every member of the data model that takes one: any bytes,
 // registered names, near misses. A name that no item of the member's kind
 // has must leave the kernel's object as it was.
+#include <nlohmann/json.hpp>
+
 #include "fuzz/fuzz_kernel.h"
 #include "refkernel/object_json.h"
 

@@ -3,6 +3,8 @@
 #include <map>
 #include <set>
 
+#include <nlohmann/json.hpp>
+
 #include "refkernel/object_json.h"
 
 namespace zeb::ref {

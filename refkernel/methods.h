@@ -8,6 +8,10 @@
 #include <string>
 #include <vector>
 
+// A method call's arguments and result are held as JSON values, as a run
+// document shows them.
+#include <nlohmann/json.hpp>
+
 #include "refkernel/device_link.h"
 #include "refkernel/kernel.h"
 #include "refkernel/object_json.h"

@@ -1,5 +1,7 @@
 #include "refkernel/object_json.h"
 
+#include <nlohmann/json.hpp>
+
 #include "refkernel/kernel.h"
 #include "refkernel/method_context.h"
 

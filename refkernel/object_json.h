@@ -1,10 +1,12 @@
 // The kernel's objects written in the export format: what each object holds,
 // property by property, as the export, `ddhost show` and the run documents
 // write it. The objects themselves know nothing of JSON; this file reads them
-// through their typed accessors.
+// through their typed accessors. Declared over the JSON library's forward
+// declarations: the code that builds or reads a document includes the full
+// library itself.
 #pragma once
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include "refkernel/objects.h"
 

@@ -1,0 +1,95 @@
+// The kernel's record of the calls the component made, as tests compare it.
+// Unnamed objects carry a serial number ("TypeSpec#41") that depends on
+// everything the process made before; these helpers take it out.
+#pragma once
+
+#include <cctype>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace zeb::test {
+
+using Lines = std::vector<std::string>;
+
+namespace trace_detail {
+
+inline bool digit(char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; }
+inline bool letter(char c) { return std::isalpha(static_cast<unsigned char>(c)) != 0; }
+
+// Calls `serial(out, cls, number)` for every '#' followed by digits (`cls`:
+// the letters right before it, possibly none) and copies the rest of `line`.
+template <class F>
+std::string rewrite(const std::string& line, F serial) {
+    std::string out;
+    std::size_t at = 0;
+    for (std::size_t i = line.find('#'); i != std::string::npos; i = line.find('#', i + 1)) {
+        std::size_t end = i + 1;
+        while (end < line.size() && digit(line[end])) ++end;
+        if (end == i + 1) continue;
+        std::size_t start = i;
+        while (start > at && letter(line[start - 1])) --start;
+        out.append(line, at, start - at);
+        serial(out, line.substr(start, i - start), line.substr(i + 1, end - i - 1));
+        at = end;
+        i = end - 1;
+    }
+    return out.append(line, at, std::string::npos);
+}
+
+}  // namespace trace_detail
+
+// Serial numbers blanked: "ArrayElement#17" -> "ArrayElement#".
+inline std::string blankSerials(const std::string& line) {
+    return trace_detail::rewrite(line, [](std::string& out, const std::string& cls, const std::string&) {
+        out += cls;
+        out += '#';
+    });
+}
+
+inline Lines blankSerials(const Lines& lines) {
+    Lines out;
+    out.reserve(lines.size());
+    for (const std::string& l : lines) out.push_back(blankSerials(l));
+    return out;
+}
+
+// Serial numbers of named classes renumbered per class in order of first
+// appearance ("TypeSpec#2817" -> "TypeSpec#1"), without the lines that
+// contain one of `drop`.
+inline Lines renumberSerials(const Lines& lines, const std::vector<std::string>& drop = {}) {
+    std::map<std::string, std::map<std::string, int>> seen;
+    Lines out;
+    for (const std::string& l : lines) {
+        bool skip = false;
+        for (const std::string& d : drop) skip = skip || l.find(d) != std::string::npos;
+        if (skip) continue;
+        out.push_back(trace_detail::rewrite(l, [&](std::string& o, const std::string& cls, const std::string& number) {
+            o += cls;
+            o += '#';
+            if (cls.empty()) {
+                o += number;
+                return;
+            }
+            auto& ids = seen[cls];
+            o += std::to_string(ids.emplace(number, static_cast<int>(ids.size()) + 1).first->second);
+        }));
+    }
+    return out;
+}
+
+// The variable that a line's Kernel.ResolveVariable call resolved (by a
+// reference of kind 0), else "".
+inline std::string resolvedVariable(const std::string& line) {
+    static const std::string call = "ResolveVariable(ItemRef(";
+    const std::size_t at = line.find(call);
+    if (at == std::string::npos) return {};
+    const std::size_t name = at + call.size();
+    const std::size_t end = line.find(",0))", name);
+    if (end == std::string::npos || end == name) return {};
+    for (std::size_t i = name; i < end; ++i)
+        if (!std::isalnum(static_cast<unsigned char>(line[i])) && line[i] != '_') return {};
+    return line.substr(name, end - name);
+}
+
+}  // namespace zeb::test

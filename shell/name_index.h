@@ -168,13 +168,44 @@ constexpr bool inListOrder(const std::string_view (&list)[N], const Rows& rows, 
     return true;
 }
 
-// The names of a packed list, by position.
+// The names of a packed list, by position or in order.
 class NameList {
 public:
+    // Walks the list's starts: each name runs from its start to the next one's
+    // less the zero byte that ends it.
+    class Iterator {
+    public:
+        using iterator_category = std::forward_iterator_tag;
+        using value_type = std::string_view;
+        using difference_type = std::ptrdiff_t;
+        using pointer = void;
+        using reference = std::string_view;
+
+        constexpr Iterator() = default;
+        constexpr Iterator(const char* pool, const std::uint32_t* start) : pool_(pool), start_(start) {}
+        std::string_view operator*() const { return {pool_ + start_[0], start_[1] - start_[0] - 1}; }
+        Iterator& operator++() {
+            ++start_;
+            return *this;
+        }
+        Iterator operator++(int) {
+            Iterator was = *this;
+            ++start_;
+            return was;
+        }
+        bool operator==(const Iterator& o) const { return start_ == o.start_; }
+
+    private:
+        const char* pool_ = nullptr;
+        const std::uint32_t* start_ = nullptr;
+    };
+
     constexpr NameList(const char* pool, const std::uint32_t* starts, std::size_t size)
         : pool_(pool), starts_(starts), size_(size) {}
     std::string_view operator[](std::size_t i) const { return {pool_ + starts_[i], starts_[i + 1] - starts_[i] - 1}; }
     std::size_t size() const { return size_; }
+    Iterator begin() const { return {pool_, starts_}; }
+    Iterator end() const { return {pool_, starts_ + size_}; }
 
 private:
     const char* pool_;

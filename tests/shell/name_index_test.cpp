@@ -6,6 +6,7 @@
 #include <cctype>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "shell/dispatch.h"
 #include "shell/names.h"
@@ -79,6 +80,24 @@ TEST(NameIndex, ComparisonSeesEveryByte) {
             b[at] = '_';
             EXPECT_FALSE(shell::detail::sameBytes(a.data(), b.data(), n)) << n << " " << at;
         }
+    }
+}
+
+// Walking a packed list gives its names in order, each without the zero
+// byte that ends it in the pool, and the list without names gives none.
+TEST(NameIndex, NamesInOrderAsWritten) {
+    static constexpr auto packed = shell::packNames<shell::poolFor(kOnce)>(kOnce);
+    static constexpr shell::NameIndex index{packed};
+    std::vector<std::string_view> walked;
+    for (const std::string_view name : index.names()) walked.push_back(name);
+    EXPECT_EQ(walked, std::vector<std::string_view>(std::begin(kOnce), std::end(kOnce)));
+    EXPECT_EQ(shell::NameIndex().names().begin(), shell::NameIndex().names().end());
+    for (const List& l : kLists) {
+        SCOPED_TRACE(l.kind);
+        const shell::NameList names = l.index().names();
+        std::size_t i = 0;
+        for (const std::string_view name : names) EXPECT_EQ(name, names[i++]);
+        EXPECT_EQ(i, names.size());
     }
 }
 

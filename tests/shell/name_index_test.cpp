@@ -3,9 +3,12 @@
 // by one byte, by case, by a blank or by its length is found.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cctype>
+#include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "shell/dispatch.h"
@@ -99,6 +102,23 @@ TEST(NameIndex, NamesInOrderAsWritten) {
         for (const std::string_view name : names) EXPECT_EQ(name, names[i++]);
         EXPECT_EQ(i, names.size());
     }
+}
+
+// The hash as the index was built with it (at compile time, byte by byte)
+// and as a lookup computes it (word loads that overlap), for every length:
+// a difference would lose the names of that length.
+constexpr char kText[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
+template <std::size_t... N>
+constexpr std::array<std::uint32_t, sizeof...(N)> compiledHashes(std::index_sequence<N...>) {
+    return {shell::nameHash(std::string_view(kText, N))...};
+}
+TEST(NameIndex, HashAtRunTimeIsTheCompiledOne) {
+    constexpr auto compiled = compiledHashes(std::make_index_sequence<sizeof kText>());
+    for (std::size_t n = 0; n < compiled.size(); ++n) {
+        const std::string copy(kText, n);  // a buffer of its own, as a request's name
+        EXPECT_EQ(shell::nameHash(copy), compiled[n]) << n;
+    }
+    EXPECT_EQ(shell::NameIndex().find(""), -1);
 }
 
 TEST(NameIndex, TablesAnswerFromTheirOwnListOnly) {

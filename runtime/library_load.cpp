@@ -39,10 +39,11 @@ struct Library {
     void* handle;
     std::uint32_t busy;                  // calls in progress; a busy library is not unloaded
     std::uint64_t uses;                  // acquisitions so far
-    std::string digest;                  // of the file it was loaded from
+    std::string digest;                  // of the file it was loaded from; empty until asked, where deferred
     rt::FileIdentity identity;           // of that file when it was opened
     bool settled;                        // whether the identity vouches for the digest (rt::settledBy)
     std::vector<std::string> reachedBy;  // the absolute paths, as given, that led to it
+    int file = -1;                       // the file opened and loaded, kept while its digest is deferred
 };
 
 // What the registry recorded of a class's library; an empty digest checks
@@ -101,8 +102,42 @@ public:
     }
     const std::string& shown() const { return shown_; }
     const std::string& key() const { return it_->first; }
-    const std::string& digest() const { return it_->second.digest; }
     const rt::FileIdentity& identity() const { return it_->second.identity; }
+    // The digest of the file as it was loaded. A library loaded with nothing
+    // to compare it with (by its path, or by an entry without a digest) is
+    // digested only when this is first asked (registration, or a registered
+    // load of the same library): from the file it was loaded from, still
+    // open, while that file is unchanged since.
+    std::string digest() const {
+        int file = -1;
+        {
+            std::lock_guard lock(gLibrariesLock);
+            if (!it_->second.digest.empty()) return it_->second.digest;
+            file = it_->second.file;
+        }
+        std::string digest;
+        if (auto problem = rt::digestOpen(file, it_->second.identity, digest); !problem.empty())
+            fail(ZEB_E_ACCESSDENIED, "refusing server library " + shown_ + ": " + problem);
+        std::lock_guard lock(gLibrariesLock);
+        if (it_->second.digest.empty()) it_->second.digest = std::move(digest);
+        return it_->second.digest;
+    }
+    // Whether the file loaded is the one registration recorded: its digest,
+    // or a deferred one's identity as recorded with the digest.
+    bool matches(const Expected& expected) const {
+        {
+            std::lock_guard lock(gLibrariesLock);
+            Library& lib = it_->second;
+            if (lib.digest.empty() && expected.identity && *expected.identity == lib.identity)
+                lib.digest = expected.digest;
+        }
+        return digest() == expected.digest;
+    }
+    void reachedBy(const std::string& absolute) const {
+        std::lock_guard lock(gLibrariesLock);
+        auto& paths = it_->second.reachedBy;
+        if (std::find(paths.begin(), paths.end(), absolute) == paths.end()) paths.push_back(absolute);
+    }
     bool settled() const {
         std::lock_guard lock(gLibrariesLock);
         return it_->second.settled;
@@ -135,13 +170,16 @@ std::unique_ptr<Held> acquire(std::string_view path, const Expected& expected = 
         fail(ZEB_E_ACCESSDENIED,
              "refusing server library " + shown + ": it changed since it was registered; register it again");
     };
+    // Under the table's lock; then, outside it, accept.
     auto hold = [&](std::map<std::string, Library>::iterator it) {
-        if (!expected.digest.empty() && it->second.digest != expected.digest) changed();
-        auto& paths = it->second.reachedBy;
-        if (std::find(paths.begin(), paths.end(), absolute.native()) == paths.end()) paths.push_back(absolute.native());
         ++it->second.busy;
         ++it->second.uses;
         return std::make_unique<Held>(it, shown);
+    };
+    auto accept = [&](std::unique_ptr<Held> held) {
+        if (!expected.digest.empty() && !held->matches(expected)) changed();
+        held->reachedBy(absolute.native());
+        return held;
     };
     // A path that led to a loaded library before, where the file it names now
     // is that library's file unchanged since it was opened (the same inode,
@@ -150,19 +188,28 @@ std::unique_ptr<Held> acquire(std::string_view path, const Expected& expected = 
     if (!seen && ::stat(absolute.c_str(), &st) == 0) seen = &st;
     if (seen) {
         const rt::FileIdentity now = rt::identityOf(*seen);
-        std::lock_guard lock(gLibrariesLock);
-        for (auto it = libraries().begin(); it != libraries().end(); ++it) {
-            const auto& paths = it->second.reachedBy;
-            if (it->second.identity == now && std::find(paths.begin(), paths.end(), absolute.native()) != paths.end())
-                return hold(it);
+        std::unique_ptr<Held> held;
+        {
+            std::lock_guard lock(gLibrariesLock);
+            for (auto it = libraries().begin(); it != libraries().end() && !held; ++it) {
+                const auto& paths = it->second.reachedBy;
+                if (it->second.identity == now &&
+                    std::find(paths.begin(), paths.end(), absolute.native()) != paths.end())
+                    held = hold(it);
+            }
         }
+        if (held) return accept(std::move(held));
     }
     fs::path canonical = canonicalPath(absolute, ec);
     const std::string key = (ec ? absolute : canonical).string();
     {
-        std::lock_guard lock(gLibrariesLock);
-        auto it = libraries().find(key);
-        if (it != libraries().end()) return hold(it);
+        std::unique_ptr<Held> held;
+        {
+            std::lock_guard lock(gLibrariesLock);
+            auto it = libraries().find(key);
+            if (it != libraries().end()) held = hold(it);
+        }
+        if (held) return accept(std::move(held));
     }
     // Opened once, without following links, and checked on what was opened:
     // every folder above it and the file may be changed by no one but this
@@ -170,11 +217,12 @@ std::unique_ptr<Held> acquire(std::string_view path, const Expected& expected = 
     // it is loaded), its contents are whole (a damaged file would fault
     // inside the system loader) and, when registered, as registered: the
     // file registration digested (its recorded identity) or one with the
-    // same digest.
+    // same digest. With nothing to compare, the digest waits until it is
+    // asked for (Held::digest), the file kept open for it.
     rt::OpenedLibrary file;
     bool denied = false;
     const auto known = expected.digest.empty() ? std::nullopt : expected.identity;
-    if (auto problem = rt::openLibrary(key, file, denied, known); !problem.empty()) {
+    if (auto problem = rt::openLibrary(key, file, denied, known, expected.digest.empty()); !problem.empty()) {
         if (denied)
             fail(ZEB_E_ACCESSDENIED, "refusing server library " + shown + ": " + problem +
                                          " (make it writable by its owner only, e.g. chmod go-w)");
@@ -210,10 +258,11 @@ std::unique_ptr<Held> acquire(std::string_view path, const Expected& expected = 
         auto [it, inserted] =
             libraries().try_emplace(key, Library{handle, 0, 0, file.digest, file.identity, settled, {}});
         raced = !inserted;
+        if (inserted && file.deferred) it->second.file = std::exchange(file.fd, -1);
         held = hold(it);
     }
     if (raced) ::dlclose(handle);  // another thread loaded it first; drop the extra reference
-    return held;
+    return accept(std::move(held));
 }
 
 template <class Fn>
@@ -305,12 +354,13 @@ HRESULT callEntry(const char* member, Str libraryPath, const std::string& name, 
     auto lib = acquire(textOf(libraryPath, "the library path"));
     auto entry = entryOrFail<EntryFn>(*lib, name);
     const bool registering = name == "DllRegisterServer";
-    Registering reg{lib->key(), lib->digest(), {}, {}};
+    Registering reg{lib->key(), {}, {}, {}};
     if (registering) {
+        reg.digest = lib->digest();
         // The identity is recorded only where it stands for the digest: a
         // library digested right after it was changed (just built or
         // copied) is digested again once that change has settled.
-        if (!lib->settled() && rt::settle(lib->key(), lib->identity(), lib->digest())) lib->markSettled();
+        if (!lib->settled() && rt::settle(lib->key(), lib->identity(), reg.digest)) lib->markSettled();
         if (lib->settled()) reg.identity = rt::identityText(lib->identity());
     }
     struct Scope {
@@ -322,8 +372,7 @@ HRESULT callEntry(const char* member, Str libraryPath, const std::string& name, 
     *result = entry();
     tRegistering = scope.outer;
     // A registration written past RtRegApply gets its digest afterwards.
-    if (registering && succeeded(*result) && reg.writtenAs.empty())
-        recordDigest(lib->key(), lib->digest(), reg.identity);
+    if (registering && succeeded(*result) && reg.writtenAs.empty()) recordDigest(lib->key(), reg.digest, reg.identity);
     if (writtenAs) *writtenAs = reg.writtenAs;
     return S_OK;
 }
@@ -386,6 +435,7 @@ void RtFreeUnusedLibraries() {
             // Unloaded only if nobody took it since it answered.
             if (c.unload && lib.busy == 0 && lib.uses == c.uses) {
                 unload.push_back(lib.handle);
+                if (lib.file >= 0) ::close(lib.file);
                 libraries().erase(c.it);
             }
         }

@@ -158,7 +158,7 @@ std::string untrustedMode(mode_t mode, uid_t owner, bool folder, uid_t user) {
 }
 
 std::string openLibrary(const std::string& path, OpenedLibrary& out, bool& denied,
-                        const std::optional<FileIdentity>& known) {
+                        const std::optional<FileIdentity>& known, bool digestLater) {
     denied = false;
     if (path.empty() || path.front() != '/') return "its path is not absolute";
     Fd dir(::open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
@@ -209,10 +209,24 @@ std::string openLibrary(const std::string& path, OpenedLibrary& out, bool& denie
     if (auto problem = sharedLibraryProblem(out.fd, st); !problem.empty()) return problem;
     if (known && *known == out.identity) return {};
     ::clock_gettime(CLOCK_REALTIME, &out.hashedFrom);
+    if (digestLater && settledBy(out.identity, out.hashedFrom)) {
+        out.deferred = true;
+        return {};
+    }
     auto digest = fileDigest(out.fd);
     if (!digest) return "it cannot be read whole: " + errnoText(errno);
     out.digest = std::move(*digest);
     out.hashed = true;
+    return {};
+}
+
+std::string digestOpen(int fd, const FileIdentity& id, std::string& digest) {
+    auto read = fileDigest(fd);
+    if (!read) return "it cannot be read whole: " + errnoText(errno);
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) return "it cannot be examined: " + errnoText(errno);
+    if (identityOf(st) != id) return "it changed since it was loaded";
+    digest = std::move(*read);
     return {};
 }
 

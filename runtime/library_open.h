@@ -49,7 +49,8 @@ struct OpenedLibrary {
     ~OpenedLibrary();
     int fd = -1;
     FileIdentity identity;  // of the open file, before it was read
-    bool hashed = false;    // whether `digest` was computed (else the identity was known)
+    bool hashed = false;    // whether `digest` was computed (else the identity was known, or deferred)
+    bool deferred = false;  // the digest left to digestOpen: asked for with digestLater, the file settled
     timespec hashedFrom{};  // when reading it for the digest began
     std::string digest;     // SHA-256 of the contents, hexadecimal, when hashed
 };
@@ -66,11 +67,21 @@ std::string untrustedMode(mode_t mode, uid_t owner, bool folder, uid_t user);
 // following links and checked (untrustedMode), then the file itself: a
 // regular file it may trust, a whole ELF shared library for this machine
 // (sharedLibraryProblem), whose digest is computed unless the open file's
-// identity is `known` (one recorded with a digest of the same file). Empty
-// when it may be loaded, else why not as a phrase; `denied` tells whether the
-// reason is trust rather than damage.
+// identity is `known` (one recorded with a digest of the same file) or, with
+// `digestLater`, until digestOpen is asked for it, where the file's last
+// change has settled by the time it is opened (nothing to compare it with:
+// a library loaded by its path, or by an entry without a digest). Empty
+// when it may be loaded, else why not as a phrase; `denied` tells whether
+// the reason is trust rather than damage.
 std::string openLibrary(const std::string& path, OpenedLibrary& out, bool& denied,
-                        const std::optional<FileIdentity>& known = std::nullopt);
+                        const std::optional<FileIdentity>& known = std::nullopt, bool digestLater = false);
+
+// The digest of a library opened with its digest deferred (`fd`, kept open
+// since, and its identity `id` then): read now from the same open file, it
+// is the digest of the contents as they were opened and loaded while the
+// file is still `id` after the read, since a change after a settled one
+// moves the change time. Else why not, as a phrase.
+std::string digestOpen(int fd, const FileIdentity& id, std::string& digest);
 
 // For a library whose digest was taken before its last change had settled:
 // waits until it has (a tenth of a second, two seconds at most), opens it

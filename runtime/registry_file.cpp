@@ -150,16 +150,20 @@ void setLocation(std::string absolute) {
     forgetRegistry();
 }
 
-Place place() {
-    Place p;
-    p.shown = location();
-    std::error_code ec;
-    p.file = fs::weakly_canonical(p.shown, ec);
-    if (ec) p.file = p.shown;
+Place placeOf(fs::path shown, fs::path file) {
+    Place p{std::move(shown), std::move(file), {}, {}};
     p.folder = p.file.parent_path();
     p.lock = p.file;
     p.lock += ".lock";
     return p;
+}
+
+Place place() {
+    fs::path shown = location();
+    std::error_code ec;
+    fs::path file = fs::weakly_canonical(shown, ec);
+    if (ec) file = shown;
+    return placeOf(std::move(shown), std::move(file));
 }
 
 std::string untrusted(const struct stat& st) { return untrustedMode(st.st_mode, st.st_uid, false); }
@@ -476,13 +480,7 @@ Registry readRegistry() {
     // A path whose last part is the file itself (not a link) leads to the
     // file, and its lock beside it, through the same folders as the file's
     // canonical path: nothing to resolve.
-    Place p;
-    if (found && !link) {
-        p = Place{r.shown, r.shown, r.shown.parent_path(), r.shown};
-        p.lock += ".lock";
-    } else {
-        p = place();
-    }
+    const Place p = found && !link ? placeOf(r.shown, r.shown) : place();
     std::error_code ec;
     if (!found && fs::status(p.folder, ec).type() == fs::file_type::not_found) {
         r.doc = std::make_shared<const Json>(Json::object());

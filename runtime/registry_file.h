@@ -67,6 +67,10 @@ struct Place {
     std::filesystem::path folder;
     std::filesystem::path lock;
 };
+// The place of the configured file `shown` read through `file`: its folder
+// is the file's and its lock is the file's path with ".lock" added.
+Place placeOf(std::filesystem::path shown, std::filesystem::path file);
+// The configured file through its canonical path.
 Place place();
 
 // The document as it is now, read under a shared lock (or as read before,

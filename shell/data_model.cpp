@@ -41,8 +41,7 @@ Ptr<IDDItemTable> itemTable(IDDModelHost* model) {
 // names with this kind already: a call that fails leaves the caller's list as
 // it was. A lookup that fails counts as not found.
 void checkNotRegistered(IDDItemTable* items, NameList names, std::int32_t kind) {
-    for (std::size_t i = 0; i < names.size(); ++i) {
-        const std::string_view name = names[i];
+    for (const std::string_view name : names) {
         Ptr<IDDItemRef> ref = create<IDDItemRef>();
         ck(ref->Init(str(name), kind));
         Ptr<IDDItem> found;
@@ -60,8 +59,7 @@ template <class I>
 void registerItems(IDDModelHost* model, const NameIndex& index, std::int32_t kind, IDDItemRefList* list) {
     const NameList names = index.names();
     if (list) checkNotRegistered(itemTable(model).get(), names, kind);
-    for (std::size_t i = 0; i < names.size(); ++i) {
-        const std::string_view name = names[i];
+    for (const std::string_view name : names) {
         Ptr<I> obj = create<I>();
         Ptr<IDDItemRef> ref = create<IDDItemRef>();
         ck(ref->Init(str(name), kind));

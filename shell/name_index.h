@@ -3,7 +3,9 @@
 // into offsets (no pointer for the loader to relocate). A lookup hashes the name once,
 // walks the slots from the hash's home slot until an empty one, and compares
 // the name itself only in a slot whose stored hash and length are equal, so a
-// known name costs one comparison and an unknown one almost always none. Matching is
+// known name costs one comparison and an unknown one almost always none. A
+// slot is asked whether it holds the name before whether it is empty: the
+// name found in its home slot, the usual case, costs no further test. Matching is
 // exact: same length, same bytes, case-sensitive, no trimming.
 #pragma once
 
@@ -21,32 +23,59 @@ namespace zeb::shell {
 
 namespace detail {
 
-// n (at most 8) bytes at p as a little-endian number.
+// n (at most 8) bytes at p as a little-endian number. At run time without a
+// loop or a call: eight bytes at once, two overlapping loads of four, or the
+// first, middle and last of one to three bytes (the overlaps hold the same
+// bytes, so the number is the same as byte by byte).
 constexpr std::uint64_t loadBytes(const char* p, std::size_t n) {
+    const auto byte = [p](std::size_t k) { return std::uint64_t(static_cast<unsigned char>(p[k])) << (8 * k); };
     std::uint64_t v = 0;
-    if (!std::is_constant_evaluated() && n == 8) {
+    if (std::is_constant_evaluated()) {
+        for (std::size_t k = 0; k < n; ++k) v |= byte(k);
+        return v;
+    }
+    if (n == 8) {
         std::memcpy(&v, p, 8);
         if constexpr (std::endian::native == std::endian::big) v = __builtin_bswap64(v);
         return v;
     }
-    for (std::size_t k = 0; k < n; ++k) v |= std::uint64_t(static_cast<unsigned char>(p[k])) << (8 * k);
-    return v;
+    if (n >= 4) {
+        std::uint32_t lo, hi;
+        std::memcpy(&lo, p, 4);
+        std::memcpy(&hi, p + n - 4, 4);
+        if constexpr (std::endian::native == std::endian::big) lo = __builtin_bswap32(lo), hi = __builtin_bswap32(hi);
+        return lo | (std::uint64_t(hi) << (8 * (n - 4)));
+    }
+    return n ? byte(0) | byte(n / 2) | byte(n - 1) : 0;
 }
 
-// Whether n bytes at a and b are equal, eight at a time and inline: a
-// lookup's one comparison should cost no call. Not written with loadBytes:
-// that form made a lookup of a registered name about 2 ns slower.
+// Whether n bytes at a and b are equal: inline, without a loop up to 32
+// bytes and with one branch, since a lookup's one comparison should cost no
+// call. Words that overlap cover the bytes: the first and the last eight,
+// and beyond 16 bytes the second and the last but one eight; longer names
+// word by word between them. Under eight bytes, two overlapping halves, or
+// the first, middle and last byte.
 inline bool sameBytes(const char* a, const char* b, std::size_t n) {
-    if (n < 8) return std::memcmp(a, b, n) == 0;
-    std::uint64_t x, y;
-    for (std::size_t k = 0; k + 8 < n; k += 8) {
-        std::memcpy(&x, a + k, 8);
-        std::memcpy(&y, b + k, 8);
-        if (x != y) return false;
+    const auto word = [](const char* p) {
+        std::uint64_t w;
+        std::memcpy(&w, p, 8);
+        return w;
+    };
+    const auto half = [](const char* p) {
+        std::uint32_t w;
+        std::memcpy(&w, p, 4);
+        return w;
+    };
+    if (n < 8) {
+        if (n >= 4) return ((half(a) ^ half(b)) | (half(a + n - 4) ^ half(b + n - 4))) == 0;
+        return n == 0 || (a[0] == b[0] && a[n / 2] == b[n / 2] && a[n - 1] == b[n - 1]);
     }
-    std::memcpy(&x, a + n - 8, 8);
-    std::memcpy(&y, b + n - 8, 8);
-    return x == y;
+    std::uint64_t d = (word(a) ^ word(b)) | (word(a + n - 8) ^ word(b + n - 8));
+    if (n > 16) {
+        d |= (word(a + 8) ^ word(b + 8)) | (word(a + n - 16) ^ word(b + n - 16));
+        for (std::size_t k = 16; k + 16 < n; k += 8) d |= word(a + k) ^ word(b + k);
+    }
+    return d == 0;
 }
 
 }  // namespace detail
@@ -78,12 +107,16 @@ constexpr std::uint32_t nameHash(std::string_view s) {
 // A name with its hash, in the slot its hash leads to. The name is an offset
 // into its list's text pool, so that the index holds no pointer.
 inline constexpr std::uint16_t kEmptySlot = 0xffff;
+// An empty slot's hash and size match no name: only the empty name has
+// size 0, and its hash is another.
+inline constexpr std::uint32_t kEmptyHash = 1;
 struct NameSlot {
     std::uint32_t at = 0;  // of the name in the pool
-    std::uint32_t hash = 0;
+    std::uint32_t hash = kEmptyHash;
     std::uint16_t size = 0;
     std::uint16_t position = kEmptySlot;  // position in the list
 };
+static_assert(nameHash("") != kEmptyHash);
 
 // At least four slots per name, a power of two: short walks.
 constexpr std::size_t slotsFor(std::size_t names) { return std::bit_ceil(names * 4 < 8 ? 8 : names * 4); }
@@ -168,13 +201,44 @@ constexpr bool inListOrder(const std::string_view (&list)[N], const Rows& rows, 
     return true;
 }
 
-// The names of a packed list, by position.
+// The names of a packed list, by position or in order.
 class NameList {
 public:
+    // Walks the list's starts: each name runs from its start to the next one's
+    // less the zero byte that ends it.
+    class Iterator {
+    public:
+        using iterator_category = std::forward_iterator_tag;
+        using value_type = std::string_view;
+        using difference_type = std::ptrdiff_t;
+        using pointer = void;
+        using reference = std::string_view;
+
+        constexpr Iterator() = default;
+        constexpr Iterator(const char* pool, const std::uint32_t* start) : pool_(pool), start_(start) {}
+        std::string_view operator*() const { return {pool_ + start_[0], start_[1] - start_[0] - 1}; }
+        Iterator& operator++() {
+            ++start_;
+            return *this;
+        }
+        Iterator operator++(int) {
+            Iterator was = *this;
+            ++start_;
+            return was;
+        }
+        bool operator==(const Iterator& o) const { return start_ == o.start_; }
+
+    private:
+        const char* pool_ = nullptr;
+        const std::uint32_t* start_ = nullptr;
+    };
+
     constexpr NameList(const char* pool, const std::uint32_t* starts, std::size_t size)
         : pool_(pool), starts_(starts), size_(size) {}
     std::string_view operator[](std::size_t i) const { return {pool_ + starts_[i], starts_[i + 1] - starts_[i] - 1}; }
     std::size_t size() const { return size_; }
+    Iterator begin() const { return {pool_, starts_}; }
+    Iterator end() const { return {pool_, starts_ + size_}; }
 
 private:
     const char* pool_;
@@ -205,9 +269,9 @@ public:
         const std::uint32_t h = nameHash(name);
         for (std::uint32_t at = h & mask_;; at = (at + 1) & mask_) {
             const NameSlot& s = slots_[at];
-            if (s.position == kEmptySlot) return -1;
             if (s.hash == h && s.size == name.size() && detail::sameBytes(pool_ + s.at, name.data(), name.size()))
                 return s.position;
+            if (s.position == kEmptySlot) return -1;
         }
     }
     NameList names() const { return {pool_, starts_, size_}; }

@@ -2,6 +2,7 @@
 // compile time.
 #include "shell/names.h"
 
+#include <algorithm>
 #include <array>
 
 #include "shell/name_lists.h"
@@ -33,7 +34,7 @@ template <const NameIndex& index>
 std::span<const std::string_view> unpacked() {
     static const auto names = [] {
         std::array<std::string_view, index.size()> out{};
-        for (std::size_t i = 0; i < out.size(); ++i) out[i] = index.names()[i];
+        std::copy(index.names().begin(), index.names().end(), out.begin());
         return out;
     }();
     return names;

@@ -4,6 +4,7 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -443,6 +444,70 @@ TEST_F(RegistryTest, LookUpsSeeEveryChange) {
     EXPECT_EQ(get("A"), std::nullopt);
     ASSERT_EQ(RtRegSetLocation(str(file_.string())), S_OK);
     EXPECT_EQ(get("A"), "4");
+}
+
+// A library loaded with nothing to compare it with (by its path) is digested
+// only when registration asks, from the file it was loaded from: the digest
+// recorded is the one registration makes of a copy loaded and digested at
+// once. A file changed in place since it was loaded (rewritten with the same
+// bytes: its change time moved) is not digested for it, and the registration
+// fails before anything is written.
+TEST_F(RegistryTest, ALibraryLoadedByPathIsDigestedWhenRegistered) {
+    if (!kComponent) GTEST_SKIP() << "the build names no component library (ZEB_COMPONENT_PATH)";
+    const std::string bytes = readBytes(kComponent);
+    const std::string key = "CLSID\\" + guidText(CLSID_KernelInformation) + "\\InprocServer32";
+    auto copy = [&](const char* name) {
+        const fs::path p = dir_ / name;
+        writeBytes(p, bytes);
+        return p.string();
+    };
+    auto loadByPath = [&](const std::string& path) {
+        Ptr<IClassFactory> factory;
+        ASSERT_EQ(RtGetClassObjectFromLibrary(str(path), CLSID_KernelInformation, IID_IClassFactory,
+                                              reinterpret_cast<void**>(factory.put())),
+                  S_OK)
+            << takeDescription();
+    };
+    auto registerLibrary = [&](const std::string& path) {
+        HRESULT result = E_FAIL;
+        Text as;
+        const HRESULT hr = RtRegisterLibrary(str(path), &result, as.put());
+        return hr == S_OK ? result : hr;
+    };
+
+    const std::string loaded = copy("libloaded.so");
+    letSettle();
+    loadByPath(loaded);
+    const std::string fresh = copy("libfresh.so");  // loaded, digested at once and again once settled
+    ASSERT_EQ(registerLibrary(fresh), S_OK) << takeDescription();
+    ASSERT_EQ(get(key), fresh);
+    const std::optional<std::string> digest = get(key, "Sha256");
+    ASSERT_TRUE(digest && digest->size() == 64);
+
+    ASSERT_EQ(registerLibrary(loaded), S_OK) << takeDescription();
+    EXPECT_EQ(get(key), loaded);
+    EXPECT_EQ(get(key, "Sha256"), digest);
+    struct stat st {};
+    ASSERT_EQ(::stat(loaded.c_str(), &st), 0);
+    EXPECT_EQ(get(key, "Sha256FileIdentity")
+                  .value_or("")
+                  .rfind("dev=" + std::to_string(st.st_dev) + " ino=" + std::to_string(st.st_ino) + " ", 0),
+              0u);
+
+    const std::string changed = copy("libchanged.so");
+    letSettle();
+    loadByPath(changed);
+    {
+        std::fstream in_place(changed, std::ios::binary | std::ios::in | std::ios::out);
+        in_place.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    }
+    EXPECT_EQ(registerLibrary(changed), ZEB_E_ACCESSDENIED);
+    const std::string why = takeDescription();
+    EXPECT_NE(why.find(changed), std::string::npos) << why;
+    EXPECT_NE(why.find("it changed since it was loaded"), std::string::npos) << why;
+    EXPECT_EQ(get(key), loaded);
+    EXPECT_EQ(get(key, "Sha256"), digest);
+    RtFreeUnusedLibraries();
 }
 
 class SavedEnvironment {

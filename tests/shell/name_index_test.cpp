@@ -3,9 +3,13 @@
 // by one byte, by case, by a blank or by its length is found.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cctype>
+#include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "shell/dispatch.h"
 #include "shell/names.h"
@@ -80,6 +84,41 @@ TEST(NameIndex, ComparisonSeesEveryByte) {
             EXPECT_FALSE(shell::detail::sameBytes(a.data(), b.data(), n)) << n << " " << at;
         }
     }
+}
+
+// Walking a packed list gives its names in order, each without the zero
+// byte that ends it in the pool, and the list without names gives none.
+TEST(NameIndex, NamesInOrderAsWritten) {
+    static constexpr auto packed = shell::packNames<shell::poolFor(kOnce)>(kOnce);
+    static constexpr shell::NameIndex index{packed};
+    std::vector<std::string_view> walked;
+    for (const std::string_view name : index.names()) walked.push_back(name);
+    EXPECT_EQ(walked, std::vector<std::string_view>(std::begin(kOnce), std::end(kOnce)));
+    EXPECT_EQ(shell::NameIndex().names().begin(), shell::NameIndex().names().end());
+    for (const List& l : kLists) {
+        SCOPED_TRACE(l.kind);
+        const shell::NameList names = l.index().names();
+        std::size_t i = 0;
+        for (const std::string_view name : names) EXPECT_EQ(name, names[i++]);
+        EXPECT_EQ(i, names.size());
+    }
+}
+
+// The hash as the index was built with it (at compile time, byte by byte)
+// and as a lookup computes it (word loads that overlap), for every length:
+// a difference would lose the names of that length.
+constexpr char kText[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
+template <std::size_t... N>
+constexpr std::array<std::uint32_t, sizeof...(N)> compiledHashes(std::index_sequence<N...>) {
+    return {shell::nameHash(std::string_view(kText, N))...};
+}
+TEST(NameIndex, HashAtRunTimeIsTheCompiledOne) {
+    constexpr auto compiled = compiledHashes(std::make_index_sequence<sizeof kText>());
+    for (std::size_t n = 0; n < compiled.size(); ++n) {
+        const std::string copy(kText, n);  // a buffer of its own, as a request's name
+        EXPECT_EQ(shell::nameHash(copy), compiled[n]) << n;
+    }
+    EXPECT_EQ(shell::NameIndex().find(""), -1);
 }
 
 TEST(NameIndex, TablesAnswerFromTheirOwnListOnly) {

@@ -1,16 +1,60 @@
 // The kernel's record of the calls the component made, as tests compare it.
-// Unnamed objects carry a serial number ("TypeSpec#41") that depends on
-// everything the process made before; these helpers take it out.
+//
+// The typed record (ref::Recording) names each call's object by class and
+// name, and each object by a handle: callsOf, madeAt and callLine read it
+// directly. The recorder's text lines carry serial numbers for unnamed
+// objects ("TypeSpec#41") that depend on everything the process made
+// before; blankSerials and renumberSerials take them out.
 #pragma once
 
 #include <cctype>
+#include <cstdint>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include "refkernel/recording.h"
 
 namespace zeb::test {
 
 using Lines = std::vector<std::string>;
+
+// The calls that `request` makes the component make, recorded.
+template <class F>
+ref::Recording recorded(ref::ReferenceKernel& kernel, F&& request) {
+    ref::Recording rec;
+    rec.capture(kernel);
+    request();
+    rec.stop();
+    return rec;
+}
+
+// The record's calls in order; only those on objects of class `cls` and of
+// member `member` where these are given.
+inline std::vector<const ref::Event*> callsOf(const ref::Recording& rec, std::string_view cls = {},
+                                              std::string_view member = {}) {
+    std::vector<const ref::Event*> out;
+    for (const ref::Event& e : rec.events())
+        if (e.type == ref::Event::Call && (cls.empty() || e.cls == cls) && (member.empty() || e.member == member))
+            out.push_back(&e);
+    return out;
+}
+
+// A call as "Class(name).member", or "Class#.member" for an object that
+// names nothing.
+inline std::string callLine(const ref::Event& e) {
+    return std::string(e.cls) + (e.label.empty() ? "#" : "(" + e.label + ")") + "." + e.member;
+}
+
+// Where in the record the object of `handle` was made; the record's size
+// when the record does not show it being made.
+inline std::size_t madeAt(const ref::Recording& rec, std::uint64_t handle) {
+    const auto& events = rec.events();
+    for (std::size_t i = 0; i < events.size(); ++i)
+        if (events[i].type == ref::Event::Create && events[i].result == handle) return i;
+    return events.size();
+}
 
 namespace trace_detail {
 

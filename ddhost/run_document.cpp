@@ -1,5 +1,11 @@
 #include "ddhost/run_document.h"
 
+#include <type_traits>
+#include <variant>
+
+#include <nlohmann/json.hpp>
+
+#include "refkernel/object_json.h"
 #include "refkernel/transcript.h"
 
 namespace zeb::ddhost {
@@ -16,6 +22,27 @@ bool same(const Var& a, const Var& b) { return ref::callValue(a) == ref::callVal
 
 json valueOf(const std::string& name, const Var& v) {
     return ref::isSecret(name) ? json(ref::kMasked) : ref::callValue(v);
+}
+
+// A call's argument or result as the document shows it.
+json callJson(const ref::CallValue& value) {
+    return std::visit(
+        [](const auto& v) -> json {
+            using T = std::decay_t<decltype(v)>;
+            if constexpr (std::is_same_v<T, std::monostate>)
+                return nullptr;
+            else if constexpr (std::is_same_v<T, Var>)
+                return ref::callValue(v);
+            else
+                return v;
+        },
+        value);
+}
+
+ordered argsJson(const std::vector<ref::CallValue>& args) {
+    ordered out = ordered::array();
+    for (const ref::CallValue& a : args) out.push_back(ordered(callJson(a)));
+    return out;
 }
 
 // Calls `each(name, before or nullptr, after or nullptr)` for every variable
@@ -69,8 +96,8 @@ std::string runDocument(const std::string& method, const std::string& language, 
                         const ref::ValueMap& before, const ref::ValueMap& after, const RunNotes& notes) {
     ordered calls = ordered::array();
     for (const ref::MethodCall& c : run.calls) {
-        ordered call{{"method", c.method}, {"in_abort", c.inAbort}, {"builtin", c.builtin}, {"args", ordered(c.args)}};
-        if (c.result) call["result"] = ordered(*c.result);
+        ordered call{{"method", c.method}, {"in_abort", c.inAbort}, {"builtin", c.builtin}, {"args", argsJson(c.args)}};
+        if (c.result) call["result"] = ordered(callJson(*c.result));
         if (!c.actionOf.empty()) call["action_of"] = c.actionOf;
         calls.push_back(std::move(call));
     }

@@ -444,6 +444,12 @@ HRESULT Layer::forward(layer::FacetBase& facet, const char* member, typename K::
         e.type = Event::Call;
         e.self = facet.id->handle;
         e.fn = &layer::replayCall<Fn, I, K...>;
+        if (const Base* b = baseOf(real)) {
+            e.cls = b->className();
+            e.label = b->tagName();
+        } else {
+            e.cls = "foreign";
+        }
         e.member = member;
         events.push_back(std::move(e));
     }

@@ -22,18 +22,17 @@ std::int16_t asInteger(const Var& v) {
 
 std::string quote(std::string_view s) { return showValue(Var::text(s)); }
 
-json textArg(Str s) { return std::string(view(s)); }
+CallValue textArg(Str s) { return std::string(view(s)); }
 
 // The keys of a keyed collection in the order they were added, read through
-// the kernel's own interface; null for a collection that does not offer it.
-json keysOf(IKeyedCollection* locals) {
-    if (!locals) return nullptr;
+// the kernel's own interface; nothing for a collection that does not offer it.
+CallValue keysOf(IKeyedCollection* locals) {
+    if (!locals) return {};
     Ptr<IKeyedCollectionKeys> keys;
-    if (failed(locals->QueryInterface(iidOf<IKeyedCollectionKeys>(), reinterpret_cast<void**>(keys.put()))))
-        return nullptr;
+    if (failed(locals->QueryInterface(iidOf<IKeyedCollectionKeys>(), reinterpret_cast<void**>(keys.put())))) return {};
     std::int32_t count = 0;
     ck(locals->get_Count(&count));
-    json out = json::array();
+    std::vector<std::string> out;
     for (std::int32_t i = 0; i < count; ++i) {
         Text key;
         ck(keys->get_Key(i, key.put()));
@@ -57,13 +56,13 @@ MethodContext::MethodContext(Context* ctx, MethodRun* run, std::string method)
     note("MethodContext");
 }
 
-std::size_t MethodContext::note(const char* builtin, json args, std::optional<json> result) {
+std::size_t MethodContext::note(const char* builtin, std::vector<CallValue> args, std::optional<CallValue> result) {
     return run_->note(
         MethodCall{method_, inAbort_, builtin, std::move(args), std::move(result), run_->options().actionVariable});
 }
 
-json MethodContext::shown(const std::string& variable, const Var& value) const {
-    return isSecret(variable) ? json(kMasked) : callValue(value);
+CallValue MethodContext::shown(const std::string& variable, const Var& value) const {
+    return isSecret(variable) ? CallValue(std::string(kMasked)) : CallValue(value);
 }
 
 void MethodContext::say(const std::string& line) {
@@ -107,7 +106,7 @@ HRESULT MethodContext::QueryAbort(Bool16* aborted) noexcept {
         const bool before = run_->aborted();
         const bool now = run_->queryAbort();
         *aborted = now ? kTrue : kFalse;
-        note("QueryAbort", json::array(), now);
+        note("QueryAbort", {}, now);
         say(std::string("QueryAbort -> ") + (now ? (before ? "true" : "true (the user aborts here)") : "false"));
         if (now && !before) step("abort: the user aborts here");
     });
@@ -117,12 +116,12 @@ HRESULT MethodContext::get_AbortMethods(IDDItemRefList** out) noexcept {
     return builtin([&] {
         if (!out) throw ComError{E_POINTER, "Kernel.AbortMethods", "no result slot"};
         std::string names;
-        json list = json::array();
+        std::vector<std::string> list;
         for (const auto& r : abortMethods_->items()) {
             list.push_back(keyOf(r.get()).name);
             names += (names.empty() ? "" : ", ") + keyOf(r.get()).name;
         }
-        note("AbortMethods", json::array(), list);
+        note("AbortMethods", {}, std::move(list));
         say("AbortMethods -> [" + names + "]");
         *out = abortMethods_.get();
         (*out)->AddRef();
@@ -133,14 +132,14 @@ HRESULT MethodContext::get_AbortMethods(IDDItemRefList** out) noexcept {
 #define ZEB_MASK_BUILTIN(Member)                                                           \
     HRESULT MethodContext::Member(std::int32_t mask, std::int32_t action) noexcept {       \
         return builtin([&] {                                                               \
-            note(#Member, json::array({mask, action}));                                    \
+            note(#Member, {std::int64_t{mask}, std::int64_t{action}});                     \
             say(#Member "(" + std::to_string(mask) + ", " + std::to_string(action) + ")"); \
         });                                                                                \
     }
 #define ZEB_ACTION_BUILTIN(Member)                                \
     HRESULT MethodContext::Member(std::int32_t action) noexcept { \
         return builtin([&] {                                      \
-            note(#Member, json::array({action}));                 \
+            note(#Member, {std::int64_t{action}});                \
             say(#Member "(" + std::to_string(action) + ")");      \
         });                                                       \
     }
@@ -153,7 +152,7 @@ ZEB_ACTION_BUILTIN(SetSecondCodeAction)
 
 HRESULT MethodContext::Acknowledge(Str text, const Variant& ids, std::int32_t* result) noexcept {
     return builtin([&] {
-        note("Acknowledge", json::array({textArg(text), callValue(Var(ids))}));
+        note("Acknowledge", {textArg(text), Var(ids)});
         const std::string shownStep = "Acknowledge(" + quote(view(text)) + ")";
         dialog_ = "dialog " + quote(view(text));
         if (result) *result = 0;
@@ -165,7 +164,7 @@ HRESULT MethodContext::Acknowledge(Str text, const Variant& ids, std::int32_t* r
 
 HRESULT MethodContext::AddAbortMethod(Str methodName, Bool16* ok) noexcept {
     return builtin([&] {
-        note("AddAbortMethod", json::array({textArg(methodName)}));
+        note("AddAbortMethod", {textArg(methodName)});
         std::string name(view(methodName));
         if (!run_->kernel().items().find(RefKey{name, kKindMethod}))
             throw ComError{ZEB_E_NOTFOUND, "Kernel.AddAbortMethod", "no method named " + name};
@@ -180,7 +179,7 @@ HRESULT MethodContext::AddAbortMethod(Str methodName, Bool16* ok) noexcept {
 HRESULT MethodContext::AssignFloat(Str variableName, float value, Bool16* ok) noexcept {
     return builtin([&] {
         std::string name = variable(variableName, "AssignFloat");
-        note("AssignFloat", json::array({name, shown(name, Var::r4(value))}));
+        note("AssignFloat", {name, shown(name, Var::r4(value))});
         put("AssignFloat", name, Var::r4(value));
         if (ok) *ok = kTrue;
     });
@@ -189,7 +188,7 @@ HRESULT MethodContext::AssignFloat(Str variableName, float value, Bool16* ok) no
 HRESULT MethodContext::PutInteger(Str variableName, std::int16_t value, Bool16* ok) noexcept {
     return builtin([&] {
         std::string name = variable(variableName, "PutInteger");
-        note("PutInteger", json::array({name, shown(name, Var::i2(value))}));
+        note("PutInteger", {name, shown(name, Var::i2(value))});
         put("PutInteger", name, Var::i2(value));
         if (ok) *ok = kTrue;
     });
@@ -198,7 +197,7 @@ HRESULT MethodContext::PutInteger(Str variableName, std::int16_t value, Bool16* 
 HRESULT MethodContext::AssignInteger(Str variableName, std::int16_t value, Bool16* ok) noexcept {
     return builtin([&] {
         std::string name = variable(variableName, "AssignInteger");
-        note("AssignInteger", json::array({name, shown(name, Var::i2(value))}));
+        note("AssignInteger", {name, shown(name, Var::i2(value))});
         put("AssignInteger", name, Var::i2(value));
         if (ok) *ok = kTrue;
     });
@@ -208,7 +207,7 @@ HRESULT MethodContext::AssignVariable(Str destinationName, Str sourceName, Bool1
     return builtin([&] {
         std::string dest = variable(destinationName, "AssignVariable");
         std::string source = variable(sourceName, "AssignVariable");
-        note("AssignVariable", json::array({dest, source}));
+        note("AssignVariable", {dest, source});
         Var v = run_->kernel().values().get(source);
         say("AssignVariable(" + quote(dest) + ", " + quote(source) + ") -> " + showValue(dest, v));
         run_->assign(dest, std::move(v));
@@ -222,7 +221,7 @@ HRESULT MethodContext::IntegerValue(Str variableName, std::int16_t* value) noexc
         if (!value) throw ComError{E_POINTER, "Kernel.IntegerValue", "no result slot"};
         Var v = run_->kernel().values().get(name);
         *value = asInteger(v);
-        note("IntegerValue", json::array({name}), shown(name, Var::i2(*value)));
+        note("IntegerValue", {name}, shown(name, Var::i2(*value)));
         say("IntegerValue(" + quote(name) + ") -> " + showValue(name, Var::i2(*value)));
     });
 }
@@ -232,7 +231,7 @@ HRESULT MethodContext::StatusValue(Str variableName, std::int16_t* value) noexce
         std::string name = variable(variableName, "StatusValue");
         if (!value) throw ComError{E_POINTER, "Kernel.StatusValue", "no result slot"};
         *value = asInteger(run_->kernel().values().get(name));
-        note("StatusValue", json::array({name}), shown(name, Var::i2(*value)));
+        note("StatusValue", {name}, shown(name, Var::i2(*value)));
         say("StatusValue(" + quote(name) + ") -> " + std::to_string(*value));
     });
 }
@@ -242,7 +241,7 @@ HRESULT MethodContext::FloatValue(Str variableName, double* value) noexcept {
         std::string name = variable(variableName, "FloatValue");
         if (!value) throw ComError{E_POINTER, "Kernel.FloatValue", "no result slot"};
         *value = run_->kernel().values().get(name).number().value_or(0.0);
-        note("FloatValue", json::array({name}), shown(name, Var::r8(*value)));
+        note("FloatValue", {name}, shown(name, Var::r8(*value)));
         say("FloatValue(" + quote(name) + ") -> " + showValue(name, Var::r8(*value)));
     });
 }
@@ -250,7 +249,7 @@ HRESULT MethodContext::FloatValue(Str variableName, double* value) noexcept {
 HRESULT MethodContext::SetFloatValue(double value, double* result) noexcept {
     return builtin([&] {
         const std::string& name = run_->options().actionVariable;
-        note("SetFloatValue", json::array({shown(name, Var::r8(value))}));
+        note("SetFloatValue", {shown(name, Var::r8(value))});
         if (name.empty())
             throw ComError{E_UNEXPECTED, "Kernel.SetFloatValue", "no variable's read or write action is running"};
         // The action's own variable takes the value directly.
@@ -263,7 +262,7 @@ HRESULT MethodContext::SetFloatValue(double value, double* result) noexcept {
 HRESULT MethodContext::PromptValue(Str prompt, const Variant& ids, Str variableName, std::int32_t* result) noexcept {
     return builtin([&] {
         std::string name = variable(variableName, "PromptValue");
-        note("PromptValue", json::array({textArg(prompt), callValue(Var(ids)), name}));
+        note("PromptValue", {textArg(prompt), Var(ids), name});
         if (result) *result = 0;
         const std::string shownStep = "PromptValue(" + quote(view(prompt)) + ", " + quote(name) + ")";
         const std::string& lang = run_->options().language;
@@ -290,7 +289,7 @@ HRESULT MethodContext::PromptValue(Str prompt, const Variant& ids, Str variableN
 
 HRESULT MethodContext::Send(std::int16_t commandNumber, IDDStringBuffer* status, std::int32_t* result) noexcept {
     return builtin([&] {
-        const std::size_t call = note("Send", json::array({commandNumber, "status"}));
+        const std::size_t call = note("Send", {std::int64_t{commandNumber}, std::string("status")});
         if (result) *result = 0;
         device::CommandLayout c = run_->link().layout(commandNumber);
         std::int16_t transaction = c.transactions.empty() ? std::int16_t{0} : c.transactions.front().number;
@@ -300,15 +299,13 @@ HRESULT MethodContext::Send(std::int16_t commandNumber, IDDStringBuffer* status,
         for (std::size_t i = 0; i < 2 && i < reply.values.size(); ++i)
             bytes[i] = static_cast<char>(static_cast<std::uint8_t>(reply.values[i].number().value_or(0)));
         if (status) ck(status->put_Text(Str{bytes.data(), static_cast<std::uint32_t>(bytes.size())}));
-        json codes = json::array();
-        for (char b : bytes) codes.push_back(static_cast<std::uint8_t>(b));
-        run_->noteResult(call, std::move(codes));
+        run_->noteResult(call, std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
     });
 }
 
 HRESULT MethodContext::SendCommand(std::int16_t commandNumber, std::int32_t* result) noexcept {
     return builtin([&] {
-        note("SendCommand", json::array({commandNumber}));
+        note("SendCommand", {std::int64_t{commandNumber}});
         if (result) *result = 0;
         device::CommandLayout c = run_->link().layout(commandNumber);
         std::int16_t transaction = c.transactions.empty() ? std::int16_t{0} : c.transactions.front().number;
@@ -319,7 +316,7 @@ HRESULT MethodContext::SendCommand(std::int16_t commandNumber, std::int32_t* res
 HRESULT MethodContext::SendTransaction(std::int16_t commandNumber, std::int16_t transaction,
                                        std::int32_t* result) noexcept {
     return builtin([&] {
-        note("SendTransaction", json::array({commandNumber, transaction}));
+        note("SendTransaction", {std::int64_t{commandNumber}, std::int64_t{transaction}});
         if (result) *result = 0;
         exchange(commandNumber, transaction, "SendTransaction");
     });
@@ -327,7 +324,7 @@ HRESULT MethodContext::SendTransaction(std::int16_t commandNumber, std::int16_t 
 
 HRESULT MethodContext::DisplayResponseStatus(std::int16_t commandNumber, std::int16_t code) noexcept {
     return builtin([&] {
-        note("DisplayResponseStatus", json::array({commandNumber, code}));
+        note("DisplayResponseStatus", {std::int64_t{commandNumber}, std::int64_t{code}});
         device::CommandLayout c = run_->link().layout(commandNumber);
         const device::ResponseCode* rc = c.code(code);
         std::string description =
@@ -355,7 +352,7 @@ HRESULT MethodContext::LocalText(Str text, BStr* out) noexcept {
     return builtin([&] {
         if (!out) throw ComError{E_POINTER, "Kernel.LocalText", "no result slot"};
         std::string local = localText(view(text), run_->options().language);
-        note("LocalText", json::array({textArg(text)}), local);
+        note("LocalText", {textArg(text)}, local);
         say("LocalText -> " + quote(local));
         *out = allocText(local);
     });
@@ -363,8 +360,7 @@ HRESULT MethodContext::LocalText(Str text, BStr* out) noexcept {
 
 HRESULT MethodContext::BindLocals(IKeyedCollection** locals) noexcept {
     return builtin([&] {
-        json keys = keysOf(locals ? *locals : nullptr);
-        note("BindLocals", json::array({keys}));
+        note("BindLocals", {keysOf(locals ? *locals : nullptr)});
         std::int32_t count = 0;
         if (locals && *locals) ck((*locals)->get_Count(&count));
         say("BindLocals(" + std::to_string(count) + " locals)");
@@ -373,7 +369,7 @@ HRESULT MethodContext::BindLocals(IKeyedCollection** locals) noexcept {
 
 HRESULT MethodContext::get_Version(std::int32_t* out) noexcept {
     return builtin([&] {
-        note("Version", json::array(), 1);
+        note("Version", {}, std::int64_t{1});
         if (!out) throw ComError{E_POINTER, "Kernel.Version", "no result slot"};
         *out = 1;
     });

@@ -48,9 +48,10 @@ private:
     // A step a person follows, shown by a brief transcript.
     void step(const std::string& line);
     // Notes a call of the body; its index in the run's list.
-    std::size_t note(const char* builtin, json args = json::array(), std::optional<json> result = std::nullopt);
+    std::size_t note(const char* builtin, std::vector<CallValue> args = {},
+                     std::optional<CallValue> result = std::nullopt);
     // A value as it appears in the list of calls: masked for an access code.
-    json shown(const std::string& variable, const Var& value) const;
+    CallValue shown(const std::string& variable, const Var& value) const;
     // A variable of the description, or a ComError naming the builtin.
     std::string variable(Str name, const char* builtin) const;
     void put(const char* builtin, const std::string& name, Var value);

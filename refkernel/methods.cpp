@@ -1,8 +1,8 @@
 #include "refkernel/methods.h"
 
-#include <charconv>
 #include <cmath>
 #include <limits>
+#include <nlohmann/json.hpp>
 
 #include "refkernel/method_context.h"
 
@@ -11,16 +11,6 @@ namespace zeb::ref {
 bool MethodRun::queryAbort() {
     if (options_.user && options_.user->abortsNow()) aborted_ = true;
     return aborted_;
-}
-
-json callValue(const Var& v) {
-    const Variant& r = v.raw();
-    if (r.vt != VT_R4 || !std::isfinite(r.fltVal)) return valueJson(v);
-    char buf[64];
-    auto [end, ec] = std::to_chars(buf, buf + sizeof buf, r.fltVal);
-    double shortest = 0;
-    if (ec != std::errc() || std::from_chars(buf, end, shortest).ec != std::errc()) return valueJson(v);
-    return shortest;
 }
 
 void MethodRun::assign(const std::string& variable, Var value) {
@@ -136,7 +126,7 @@ Var typedValue(ReferenceKernel& kernel, const std::string& variable, const std::
         if (const Variable* v = ownAs<Variable>(obj.get()))
             if (const TypeSpec* type = ownAs<TypeSpec>(v->type())) code = type->code().value_or(-1);
     const bool textual = isTextType(code);
-    json parsed = json::parse(text, nullptr, false);
+    nlohmann::json parsed = nlohmann::json::parse(text, nullptr, false);
     if (textual) return Var::text(parsed.is_string() ? parsed.get<std::string>() : text);
     if ((code == kEnumerated || code == kBitEnumerated) && (parsed.is_discarded() || parsed.is_string()))
         if (auto named = valueByName(kernel, variable, parsed.is_string() ? parsed.get<std::string>() : text))

@@ -3,18 +3,15 @@
 // the commands.
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <string>
+#include <variant>
 #include <vector>
-
-// A method call's arguments and result are held as JSON values, as a run
-// document shows them.
-#include <nlohmann/json.hpp>
 
 #include "refkernel/device_link.h"
 #include "refkernel/kernel.h"
-#include "refkernel/object_json.h"
 #include "refkernel/transcript.h"
 #include "refkernel/user.h"
 
@@ -31,22 +28,27 @@ struct RunOptions {
     bool inAbort = false;
 };
 
+// One argument or result of a call, as the body passed or was handed it:
+// nothing (a collection that lists no keys), a text (a name, a prompt, or
+// kMasked in place of a secret's value), a whole number (a command number, a
+// mask), a truth value, a list of names (keys, abort methods), bytes (a
+// status), or a value (of a variable, or the ids a dialog shows).
+using CallValue = std::variant<std::monostate, std::string, std::int64_t, bool, std::vector<std::string>,
+                               std::vector<std::uint8_t>, Var>;
+
 // One call that a method body made on its method context (or on the
 // component model, for `MethodContext`), as data.
 struct MethodCall {
     std::string method;    // the body that made the call
     bool inAbort = false;  // that body's InAbort
     std::string builtin;
-    json args = json::array();   // as passed: texts, numbers, lists of keys
-    std::optional<json> result;  // where the body uses the result
-    std::string actionOf;        // the variable whose read or write action the body runs, if any
+    std::vector<CallValue> args;      // as passed
+    std::optional<CallValue> result;  // where the body uses the result
+    std::string actionOf;             // the variable whose read or write action the body runs, if any
 };
 
 // Shown instead of a value of an access code.
 inline constexpr const char* kMasked = "***";
-// A value in a list of calls: as exported, but a single-precision value by
-// its shortest decimal form (4.02, not 4.019999980926514).
-json callValue(const Var& v);
 
 struct RunResult {
     HRESULT hr = S_OK;
@@ -76,7 +78,7 @@ public:
         calls_.push_back(std::move(call));
         return calls_.size() - 1;
     }
-    void noteResult(std::size_t call, json result) { calls_.at(call).result = std::move(result); }
+    void noteResult(std::size_t call, CallValue result) { calls_.at(call).result = std::move(result); }
     std::vector<MethodCall> takeCalls() { return std::move(calls_); }
     // Set once a body has been handed its abort list: the bodies that ask
     // for a context afterwards are its abort methods.

@@ -1,5 +1,7 @@
 #include "refkernel/object_json.h"
 
+#include <charconv>
+#include <cmath>
 #include <nlohmann/json.hpp>
 
 #include "refkernel/kernel.h"
@@ -290,6 +292,16 @@ json valueJson(const Var& v) {
         default:
             return nullptr;
     }
+}
+
+json callValue(const Var& v) {
+    const Variant& r = v.raw();
+    if (r.vt != VT_R4 || !std::isfinite(r.fltVal)) return valueJson(v);
+    char buf[64];
+    auto [end, ec] = std::to_chars(buf, buf + sizeof buf, r.fltVal);
+    double shortest = 0;
+    if (ec != std::errc() || std::from_chars(buf, end, shortest).ec != std::errc()) return valueJson(v);
+    return shortest;
 }
 
 std::string valueText(const Var& v) { return valueJson(v).dump(); }

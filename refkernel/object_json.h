@@ -20,6 +20,9 @@ json jsonOf(IUnknown* unk);
 // A value as exported: whole numbers as integers, reals as numbers, texts as
 // strings, Booleans as true/false, empty and null as null.
 json valueJson(const Var& v);
+// A value in a run's list of calls: as exported, but a single-precision
+// value by its shortest decimal form (4.02, not 4.019999980926514).
+json callValue(const Var& v);
 // A value written as the export writes it ("3", "100.0", "\"text\"").
 std::string valueText(const Var& v);
 // The indexes of a flag set that hold true, ascending.

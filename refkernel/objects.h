@@ -86,6 +86,10 @@ public:
     // "Variable(tag)" once the object names an item, else "TypeSpec#12".
     std::string tag() const;
     void setLabelName(std::string name) { named_ = std::move(name); }
+    // The parts of the tag: the class, and the name it shows in parentheses
+    // (empty for an object that names nothing yet).
+    const char* className() const { return cls_; }
+    std::string tagName() const { return labelName(); }
 
 protected:
     // What the tag shows in parentheses; empty for none.

@@ -76,6 +76,11 @@ struct Event {
     // Call
     std::uint64_t self = 0;
     ReplayFn fn = nullptr;
+    // The object called as its tag shows it at the call: its class and its
+    // name ("" for an object that names nothing yet, "foreign" for an object
+    // that no kernel made).
+    const char* cls = "";
+    std::string label;
     const char* member = "";
     std::vector<Arg> args;
     // Create

@@ -66,12 +66,11 @@ std::vector<std::string> entries(const json& menu) {
     return out;
 }
 
-// The variables that a request read, in order.
-std::vector<std::string> reads(Loaded& d) {
-    std::vector<std::string> out;
-    for (const auto& l : d.lines("ResolveVariable("))
-        if (std::string name = zeb::test::resolvedVariable(l); !name.empty()) out.push_back(name);
-    return out;
+// The variables that the menus read while computed, in order.
+std::vector<std::string> reads(Device& d, std::initializer_list<const char*> menus) {
+    return zeb::test::resolvedVariables(zeb::test::recorded(d.kernel, [&] {
+        for (const char* menu : menus) d.menu(menu);
+    }));
 }
 
 }  // namespace
@@ -308,26 +307,21 @@ TEST(Menus, ConditionsReadEveryVariableInOrder) {
     for (std::int16_t hw2 : {68, 255}) {
         Device d;
         d.set("HWBLOCKTABLEENTRY2", Var::i2(hw2));
-        d.kernel.recorder().clear();
-        d.menu("root_menu");
-        std::vector<std::string> got = reads(d);
+        std::vector<std::string> got = reads(d, {"root_menu"});
         ASSERT_GE(got.size(), 3u);
         EXPECT_EQ(std::vector<std::string>(got.begin(), got.begin() + 3), hardware) << hw2;
     }
     for (std::int16_t lock : {0, 2, 3}) {
         Device d;
         d.set("HMISTATELOCKING", Var::i2(lock));
-        d.kernel.recorder().clear();
-        d.menu("MainMenuVelqor40_Menu");
-        EXPECT_EQ(reads(d), (std::vector<std::string>{"HWBLOCKTABLEENTRY2", "HWBLOCKTABLEENTRY3", "HWBLOCKTABLEENTRY4",
-                                                      "HMISTATELOCKING", "HMISTATELOCKING"}))
+        EXPECT_EQ(reads(d, {"MainMenuVelqor40_Menu"}),
+                  (std::vector<std::string>{"HWBLOCKTABLEENTRY2", "HWBLOCKTABLEENTRY3", "HWBLOCKTABLEENTRY4",
+                                            "HMISTATELOCKING", "HMISTATELOCKING"}))
             << lock;
     }
     // Menus without conditions read nothing.
     Device d;
-    d.menu("assign_Menu");
-    d.menu("menu_Print_Online");
-    EXPECT_TRUE(reads(d).empty());
+    EXPECT_TRUE(reads(d, {"assign_Menu", "menu_Print_Online"}).empty());
 }
 
 TEST(Menus, EntriesAreBuiltInTheFixedOrder) {

@@ -77,8 +77,10 @@ TEST(MethodTransfers, IntegerValueOfARealIsTheLowSixteenBitsOfItsWholePart) {
         auto read = std::find_if(r.calls.begin(), r.calls.end(),
                                  [](const ref::MethodCall& call) { return call.builtin == "IntegerValue"; });
         ASSERT_NE(read, r.calls.end());
-        EXPECT_EQ(read->args, json::array({"SYSUNITMASS"}));
-        EXPECT_EQ(read->result, json(c.read));
+        ASSERT_EQ(read->args.size(), 1u);
+        EXPECT_EQ(std::get<std::string>(read->args[0]), "SYSUNITMASS");
+        ASSERT_TRUE(read->result && std::holds_alternative<Var>(*read->result));
+        EXPECT_EQ(std::get<Var>(*read->result).number(), c.read);
     }
 }
 
@@ -93,7 +95,8 @@ TEST(MethodTransfers, AccessCodesNeverAppearInClear) {
         EXPECT_EQ(l.find("8152"), std::string::npos) << l;
     }
     ASSERT_EQ(r.calls.size(), 2u);
-    EXPECT_EQ(r.calls[1].args, json::array({"***"}));
+    ASSERT_EQ(r.calls[1].args.size(), 1u);
+    EXPECT_EQ(std::get<std::string>(r.calls[1].args[0]), "***");
     // Record lines, without the serial numbers of unnamed objects; the
     // component reads the code for its validity rules, too.
     b.f.kernel.recorder().clear();
@@ -226,7 +229,10 @@ TEST(MethodDialogs, TerminalUserAcknowledgesKeepsAnswersAndAborts) {
     EXPECT_EQ(last.method, "return_to_normal");
     EXPECT_TRUE(last.inAbort);
     EXPECT_EQ(last.builtin, "Acknowledge");
-    EXPECT_EQ(last.args, json::array({kNote, 0}));
+    ASSERT_EQ(last.args.size(), 2u);
+    EXPECT_EQ(std::get<std::string>(last.args[0]), kNote);
+    ASSERT_TRUE(std::holds_alternative<Var>(last.args[1]));
+    EXPECT_EQ(std::get<Var>(last.args[1]).number(), 0.0);
     EXPECT_TRUE(b.transcriptHas("Acknowledge(\"Connect reference meter\") -> aborted by the user"));
     EXPECT_TRUE(b.transcriptHas("QueryAbort -> true"));
     EXPECT_EQ(b.sends(), Lines{"174:2927"});

@@ -71,3 +71,18 @@ TEST(ExportFormat, ReferenceSetToNothingIsNull) {
     ASSERT_EQ(element->putref_Ref(nullptr), S_OK);
     EXPECT_EQ(ref::jsonOf(element->primary()), (json{{"ref", nullptr}}));
 }
+
+// A value in a run's list of calls reads as exported, except that a
+// single-precision value is written by its shortest decimal form.
+TEST(ExportFormat, CallValuesShowSinglePrecisionByShortestForm) {
+    const struct {
+        Var value;
+        const char* shown;
+    } cases[] = {
+        {Var::r4(4.02f), "4.02"},  {Var::r4(4.0f), "4.0"},
+        {Var::r4(-0.1f), "-0.1"},  {Var::r8(static_cast<double>(4.02f)), "4.019999980926514"},
+        {Var::r8(4.02), "4.02"},   {Var::i2(-3), "-3"},
+        {Var::text("a"), "\"a\""}, {Var(), "null"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(ref::callValue(c.value).dump(), c.shown) << c.shown;
+}

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <regex>
 #include <set>
 #include <string>
 #include <vector>
@@ -241,7 +240,8 @@ TEST(ShellRegistration, StepsOfOneItem) {
     Ptr<IDDDataModel> model = shell::newDataModel();
     k.attach(model.get());
 
-    ASSERT_EQ(k.model()->InitCommands(k.host(), &k.commandList(), &k.relationList()), S_OK);
+    const ref::Recording rec = zeb::test::recorded(
+        k, [&] { ASSERT_EQ(k.model()->InitCommands(k.host(), &k.commandList(), &k.relationList()), S_OK); });
     const Lines& raw = k.recorder().lines();
     // First the table is asked whether any of the commands is there already;
     // nothing is added before every name has been looked up.
@@ -269,10 +269,15 @@ TEST(ShellRegistration, StepsOfOneItem) {
                   "Items#.Add(Command(read_unique_identifier))",
               }));
     // The command object was made before its reference: a new object per item.
-    std::smatch refSerial, objSerial;
-    ASSERT_TRUE(std::regex_search(first[0], refSerial, std::regex("^ItemRef#([0-9]+)")));
-    ASSERT_TRUE(std::regex_search(first[2], objSerial, std::regex("^Command#([0-9]+)")));
-    EXPECT_LT(std::stoull(objSerial[1]), std::stoull(refSerial[1]));
+    std::uint64_t itemRef = 0, command = 0;
+    for (const ref::Event* init : zeb::test::callsOf(rec, "ItemRef", "Init"))
+        if (init->args.at(0).s == "read_unique_identifier") itemRef = init->self;
+    for (const ref::Event* put : zeb::test::callsOf(rec, "Command", "putref_Ref"))
+        if (put->args.at(0).h == itemRef) command = put->self;
+    ASSERT_NE(itemRef, 0u);
+    ASSERT_NE(command, 0u);
+    EXPECT_LT(zeb::test::madeAt(rec, command), zeb::test::madeAt(rec, itemRef));
+    EXPECT_LT(zeb::test::madeAt(rec, itemRef), rec.events().size());
 
     // Every command: Init, list entry, Ref, in that order, once.
     std::size_t adds = 0;

@@ -1,16 +1,54 @@
 // The kernel's record of the calls the component made, as tests compare it.
-// Unnamed objects carry a serial number ("TypeSpec#41") that depends on
-// everything the process made before; these helpers take it out.
+//
+// The typed record (ref::Recording) names each call's object by class and
+// name, and each object by a handle: callsOf, madeAt and resolvedVariables
+// read it directly. The recorder's text lines carry serial numbers for unnamed
+// objects ("TypeSpec#41") that depend on everything the process made
+// before; blankSerials and renumberSerials take them out.
 #pragma once
 
 #include <cctype>
+#include <cstdint>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include "refkernel/recording.h"
 
 namespace zeb::test {
 
 using Lines = std::vector<std::string>;
+
+// The calls that `request` makes the component make, recorded.
+template <class F>
+ref::Recording recorded(ref::ReferenceKernel& kernel, F&& request) {
+    ref::Recording rec;
+    rec.capture(kernel);
+    request();
+    rec.stop();
+    return rec;
+}
+
+// The record's calls in order; only those on objects of class `cls` and of
+// member `member` where these are given.
+inline std::vector<const ref::Event*> callsOf(const ref::Recording& rec, std::string_view cls = {},
+                                              std::string_view member = {}) {
+    std::vector<const ref::Event*> out;
+    for (const ref::Event& e : rec.events())
+        if (e.type == ref::Event::Call && (cls.empty() || e.cls == cls) && (member.empty() || e.member == member))
+            out.push_back(&e);
+    return out;
+}
+
+// Where in the record the object of `handle` was made; the record's size
+// when the record does not show it being made.
+inline std::size_t madeAt(const ref::Recording& rec, std::uint64_t handle) {
+    const auto& events = rec.events();
+    for (std::size_t i = 0; i < events.size(); ++i)
+        if (events[i].type == ref::Event::Create && events[i].result == handle) return i;
+    return events.size();
+}
 
 namespace trace_detail {
 
@@ -78,18 +116,23 @@ inline Lines renumberSerials(const Lines& lines, const std::vector<std::string>&
     return out;
 }
 
-// The variable that a line's Kernel.ResolveVariable call resolved (by a
-// reference of kind 0), else "".
-inline std::string resolvedVariable(const std::string& line) {
-    static const std::string call = "ResolveVariable(ItemRef(";
-    const std::size_t at = line.find(call);
-    if (at == std::string::npos) return {};
-    const std::size_t name = at + call.size();
-    const std::size_t end = line.find(",0))", name);
-    if (end == std::string::npos || end == name) return {};
-    for (std::size_t i = name; i < end; ++i)
-        if (!std::isalnum(static_cast<unsigned char>(line[i])) && line[i] != '_') return {};
-    return line.substr(name, end - name);
+// The variables that the record's ResolveVariable calls resolved (by a
+// reference of kind 0 that the component initialised), in order; only those
+// after the first call of member `after` where it is given.
+inline Lines resolvedVariables(const ref::Recording& rec, std::string_view after = {}) {
+    std::map<std::uint64_t, const ref::Event*> inits;
+    Lines out;
+    bool started = after.empty();
+    for (const ref::Event* call : callsOf(rec)) {
+        const std::string_view member = call->member;
+        started = started || member == after;
+        if (std::string_view(call->cls) == "ItemRef" && member == "Init" && call->args.size() == 2)
+            inits[call->self] = call;
+        if (!started || member != "ResolveVariable" || call->args.empty()) continue;
+        auto init = inits.find(call->args[0].h);
+        if (init != inits.end() && init->second->args[1].d == 0) out.push_back(init->second->args[0].s);
+    }
+    return out;
 }
 
 }  // namespace zeb::test

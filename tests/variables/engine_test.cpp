@@ -9,7 +9,6 @@
 
 #include <algorithm>
 #include <map>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -302,14 +301,17 @@ const char* const kDeviceStatusRows[] = {
     "seizyounidousasimasenn",
 };
 
-// The status class flags of each bit row, in setting order, rows in adding order.
-std::vector<std::vector<int>> statusFlagOrder(const std::vector<std::string>& lines) {
-    static const std::regex flag(R"(^StatusClassSet#\d+\.put_Flag\((\d+), true\)$)");
+// The status class flags that computing the variable's attributes sets on
+// each bit row, in setting order, rows in adding order.
+std::vector<std::vector<int>> statusFlagOrder(Loaded& d, const std::string& variable) {
+    const ref::Recording rec = zeb::test::recorded(
+        d.kernel, [&] { EXPECT_EQ(d.kernel.computeAttrs(kKindVariable, variable).hr, S_OK) << variable; });
     std::vector<std::vector<int>> rows(1);
-    for (const std::string& l : lines) {
-        std::smatch m;
-        if (std::regex_match(l, m, flag)) rows.back().push_back(std::stoi(m[1]));
-        if (l.find(".AddBitEnumValue(") != std::string::npos) rows.emplace_back();
+    for (const ref::Event* call : zeb::test::callsOf(rec)) {
+        const std::string_view member = call->member;
+        if (std::string_view(call->cls) == "StatusClassSet" && member == "put_Flag" && call->args.at(1).d != 0)
+            rows.back().push_back(static_cast<int>(call->args.at(0).d));
+        if (member == "AddBitEnumValue") rows.emplace_back();
     }
     rows.pop_back();
     return rows;
@@ -1122,11 +1124,10 @@ TEST(UniversalVariables, StatusBytes) {
 
     // Status class flags in the listed order.
     using Flags = std::vector<std::vector<int>>;
-    EXPECT_EQ(statusFlagOrder(request(d, "xmtr_specific_status_9")),
+    EXPECT_EQ(statusFlagOrder(d, "xmtr_specific_status_9"),
               (Flags{{0}, {0}, {7, 2, 9}, {7, 2, 9}, {7, 2, 9}, {2, 7}, {7, 9}, {7, 9}}));
-    EXPECT_EQ(statusFlagOrder(request(d, "xmtr_specific_status_18")),
+    EXPECT_EQ(statusFlagOrder(d, "xmtr_specific_status_18"),
               (Flags{{1, 7}, {1, 7}, {7, 9}, {7, 9}, {7, 9}, {7, 9}, {7, 9}, {7, 9}}));
-    EXPECT_EQ(statusFlagOrder(request(d, "xmtr_specific_status_0")), (Flags{{0}, {1}, {0}, {1}, {0}, {1}, {0}, {0}}));
-    EXPECT_EQ(statusFlagOrder(request(d, "xmtr_specific_status_22")),
-              (Flags{{7, 9}, {7, 9}, {7}, {6, 9}, {6, 9}, {7, 9}}));
+    EXPECT_EQ(statusFlagOrder(d, "xmtr_specific_status_0"), (Flags{{0}, {1}, {0}, {1}, {0}, {1}, {0}, {0}}));
+    EXPECT_EQ(statusFlagOrder(d, "xmtr_specific_status_22"), (Flags{{7, 9}, {7, 9}, {7}, {6, 9}, {6, 9}, {7, 9}}));
 }

@@ -30,16 +30,11 @@ std::vector<int> rowValues(const json& j) {
     return out;
 }
 
-// The variables resolved while the type was filled (after the validity rule
-// and handling), in reading order.
-std::vector<std::string> readsForType(Loaded& d) {
-    std::vector<std::string> out;
-    bool typed = false;
-    for (const std::string& l : d.lines()) {
-        typed = typed || l.find(".put_TypeCode(") != std::string::npos;
-        if (std::string name = zeb::test::resolvedVariable(l); typed && !name.empty()) out.push_back(name);
-    }
-    return out;
+// The variables resolved while the variable's type was filled (after the
+// validity rule and handling), in reading order.
+std::vector<std::string> readsForType(Loaded& d, const std::string& variable) {
+    return zeb::test::resolvedVariables(zeb::test::recorded(d.kernel, [&] { d.attrs(kKindVariable, variable); }),
+                                        "put_TypeCode");
 }
 
 // Every variable of the four blocks.
@@ -138,9 +133,9 @@ TEST(SupervisionDensityWindow, FluidMeasurementStartsOnlyInsideTheWindow) {
 
     // Each bound compares freshly read operands.
     Loaded d{{"MEASVARDENSITY", Var::i2(1000)}, {"PROCPARADENSITYSETVAL", Var::i2(1000)}};
-    d.attrs(kKindVariable, "PROCPARAMEASUREFLUID");
-    EXPECT_EQ(readsForType(d), (std::vector<std::string>{"PROCPARADENSITYSETVAL", "MEASVARDENSITY",
-                                                         "PROCPARADENSITYSETVAL", "MEASVARDENSITY"}));
+    EXPECT_EQ(readsForType(d, "PROCPARAMEASUREFLUID"),
+              (std::vector<std::string>{"PROCPARADENSITYSETVAL", "MEASVARDENSITY", "PROCPARADENSITYSETVAL",
+                                        "MEASVARDENSITY"}));
 
     // Adjusting the density follows the measurement.
     for (auto [measured, expected] : {std::pair{1, std::vector<int>{0, 1}}, std::pair{0, std::vector<int>{0}}}) {
@@ -183,13 +178,10 @@ TEST(SupervisionAccess, RowsAndWritabilityFollowTheAccessState) {
 
 TEST(SupervisionAccess, GroupConditionIsReadOnceAndEachOtherRowReadsAnew) {
     Loaded d{{"HMISTATELOCKING", Var::i2(2)}};
-    d.attrs(kKindVariable, "SUPERVISIONASSIGNSYSERROR");
-    EXPECT_EQ(readsForType(d),
+    EXPECT_EQ(readsForType(d, "SUPERVISIONASSIGNSYSERROR"),
               (std::vector<std::string>{"HMISTATELOCKING", "HMISTATELOCKING", "is_FreqAssign", "is_PulseAssign",
                                         "is_FreqAssign", "HWBLOCKTABLEENTRY3", "HWBLOCKTABLEENTRY4"}));
-    d.kernel.recorder().clear();
-    d.attrs(kKindVariable, "SUPERVISIONRST");
-    EXPECT_EQ(readsForType(d), std::vector<std::string>(3, "HMISTATELOCKING"));
+    EXPECT_EQ(readsForType(d, "SUPERVISIONRST"), std::vector<std::string>(3, "HMISTATELOCKING"));
 
     // The pre-edit list comes after the handling, before the post-edit list.
     d.kernel.recorder().clear();

@@ -46,21 +46,34 @@ set(ZEB_DEVICE_SOURCES
 # The reference kernel.
 set(ZEB_REFKERNEL_SOURCES
     refkernel/array_objects.cpp refkernel/classes.cpp refkernel/command_objects.cpp refkernel/device_link.cpp
-    refkernel/edit.cpp refkernel/hartip_device.cpp refkernel/kernel.cpp refkernel/language.cpp
+    refkernel/edit.cpp refkernel/hartip_types.cpp refkernel/kernel.cpp refkernel/language.cpp
     refkernel/layer.cpp refkernel/layer_items.cpp refkernel/layer_objects.cpp refkernel/menu_objects.cpp
     refkernel/method_context.cpp refkernel/method_objects.cpp refkernel/methods.cpp refkernel/object_json.cpp
     refkernel/objects.cpp refkernel/recording.cpp refkernel/transcript.cpp refkernel/user.cpp
     refkernel/value_names.cpp refkernel/variable_objects.cpp)
+# The reference kernel's devices on the wire (HART-IP over sockets): on Linux
+# only; on Windows a stand-in that refuses them.
+set(ZEB_REFKERNEL_POSIX_SOURCES refkernel/hartip_device.cpp)
+set(ZEB_REFKERNEL_WIN_SOURCES refkernel/hartip_device_win.cpp)
 
 # ddhost: sessions, state files, the registry and the default device (all
 # that the fuzz targets use of it; these call nothing in the rest of ddhost),
 # then the commands and the page.
 set(ZEB_DDHOST_SESSION_SOURCES
-    ddhost/host.cpp ddhost/state.cpp ddhost/state_check.cpp ddhost/codes.cpp ddhost/registry_view.cpp
+    ddhost/host.cpp ddhost/load_posix.cpp ddhost/state.cpp ddhost/state_check.cpp ddhost/codes.cpp ddhost/registry_view.cpp
     ddhost/suggest.cpp)
 set(ZEB_DDHOST_SOURCES
     ddhost/about.cpp ddhost/config_device.cpp ddhost/config_diff.cpp ddhost/config_document.cpp
-    ddhost/config_view.cpp ddhost/device_address.cpp ddhost/file_write.cpp ddhost/identity.cpp
+    ddhost/config_view.cpp ddhost/device_address.cpp ddhost/file_write.cpp ddhost/identity.cpp ddhost/identity_posix.cpp
     ddhost/image_write.cpp ddhost/menu.cpp ddhost/menu_render.cpp ddhost/methods.cpp ddhost/run_document.cpp
     ddhost/serve.cpp ddhost/show.cpp ddhost/ui_job.cpp ddhost/ui_server.cpp ddhost/ui_view.cpp ddhost/why.cpp
     ddhost/words.cpp)
+
+# ddhost.exe (Windows): the session, export, run and identity over the
+# system's component services (platform/win/host.cmake). The loading of the
+# component, the identity's resources and file writing are the Windows ones.
+set(ZEB_DDHOST_WIN_SOURCES
+    ddhost/host.cpp ddhost/load_win.cpp ddhost/state.cpp ddhost/state_check.cpp ddhost/codes.cpp
+    ddhost/suggest.cpp ddhost/identity.cpp ddhost/identity_win.cpp ddhost/methods.cpp ddhost/run_document.cpp
+    ddhost/device_address.cpp ddhost/why.cpp ddhost/words.cpp ddhost/config_view.cpp ddhost/file_write_win.cpp
+    platform/win/classes.cpp platform/win/seam.cpp)

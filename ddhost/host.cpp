@@ -1,19 +1,16 @@
 #include "ddhost/host.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <fstream>
 #include <set>
 #include <sstream>
 
-#include <unistd.h>
-
 #include "ddhost/codes.h"
-#include "ddhost/registry_view.h"
 #include "ddhost/suggest.h"
 #include "refkernel/methods.h"
 #include "refkernel/transcript.h"
-#include "runtime/registry.h"
 
 namespace zeb::ddhost {
 
@@ -31,23 +28,6 @@ std::string describe(const ComError& e) {
     return out + " (" + hexCode(e.code) + ")";
 }
 
-#ifndef ZEB_SERVERS_FROM_BINDIR
-#define ZEB_SERVERS_FROM_BINDIR "."
-#endif
-
-std::filesystem::path defaultComponentPath() {
-    std::error_code ec;
-    auto self = std::filesystem::read_symlink("/proc/self/exe", ec);
-    if (ec) throw Failure("cannot find this program's folder: " + ec.message());
-    // In the build tree the component lies beside ddhost; installed, in the
-    // folder of in-process servers, at the same place relative to ddhost's.
-    const char* name = "libZEBTVS_H7E2A0401.so";
-    auto beside = self.parent_path() / name;
-    auto installed = (self.parent_path() / ZEB_SERVERS_FROM_BINDIR / name).lexically_normal();
-    if (std::filesystem::exists(beside, ec) || !std::filesystem::exists(installed, ec)) return beside;
-    return installed;
-}
-
 std::filesystem::path checkedLibrary(const std::filesystem::path& library) {
     std::error_code ec;
     if (!std::filesystem::exists(library, ec)) throw LoadFailure("component library not found: " + library.string());
@@ -56,91 +36,8 @@ std::filesystem::path checkedLibrary(const std::filesystem::path& library) {
     return canonical;
 }
 
-namespace {
-
-Guid registeredClass(const char* progId) {
-    Guid clsid{};
-    RtClearErrorInfo();
-    HRESULT hr = RtCLSIDFromProgID(str(progId), &clsid);
-    if (hr == REGDB_E_CLASSNOTREG) {
-        takeError(hr);
-        Text where;
-        RtRegLocation(where.put());
-        throw LoadFailure(std::string(progId) + " is not registered in " + where.str() +
-                          " (run 'ddhost register', or pass --component PATH)");
-    }
-    // The registry itself failed (unreadable, corrupt, not a file, refused):
-    // its own reason, not the advice to register.
-    if (failed(hr)) throw Failure(std::string("cannot look up ") + progId + ": " + describe(takeError(hr)));
-    return clsid;
-}
-
-}  // namespace
-
-Ptr<IClassFactory> classFactory(const Source& source, const Guid& clsid, const char* progId) {
-    Ptr<IClassFactory> factory;
-    RtClearErrorInfo();
-    HRESULT hr;
-    if (!source.library.empty()) {
-        std::string path = checkedLibrary(source.library).string();
-        hr = RtGetClassObjectFromLibrary(str(path), clsid, IID_IClassFactory, reinterpret_cast<void**>(factory.put()));
-    } else {
-        Guid registered = registeredClass(progId);
-        if (auto library = registeredLibrary(registered)) warnIfNotBeside(progId, *library);
-        hr = RtGetClassObject(registered, IID_IClassFactory, reinterpret_cast<void**>(factory.put()));
-    }
-    if (failed(hr)) throw LoadFailure(std::string("cannot load ") + progId + ": " + describe(takeError(hr)));
-    return factory;
-}
-
-std::filesystem::path libraryOf(const Source& source) {
-    if (!source.library.empty()) return checkedLibrary(source.library);
-    Guid clsid = registeredClass(kDataModelProgId);
-    Text key, path;
-    ck(RtGuidToString(clsid, key.put()));
-    std::string k = "CLSID\\" + key.str() + "\\InprocServer32";
-    HRESULT hr = RtRegGetValue(str(k), str(""), path.put());
-    if (failed(hr)) throw Failure(std::string("cannot look up ") + kDataModelProgId + ": " + describe(takeError(hr)));
-    if (hr != S_OK) throw Failure(std::string(kDataModelProgId) + " has no library registered");
-    return path.str();
-}
-
-Ptr<IKernelInformation> identity(const Source& source) {
-    Ptr<IClassFactory> factory = classFactory(source, CLSID_KernelInformation, kKernelInformationProgId);
-    Ptr<IKernelInformation> info;
-    HRESULT hr = factory->CreateInstance(nullptr, IID_IKernelInformation, reinterpret_cast<void**>(info.put()));
-    if (failed(hr)) throw Failure("cannot create the identity class: " + describe(takeError(hr)));
-    return info;
-}
-
-void callRegistrationEntry(const std::filesystem::path& library, const char* entry) {
-    std::string path = checkedLibrary(library).string();
-    HRESULT result = S_OK;
-    RtClearErrorInfo();
-    HRESULT hr = RtCallLibraryEntry(str(path), str(entry), &result);
-    // The library could not be loaded or has no such entry point.
-    if (failed(hr))
-        throw LoadFailure(std::string("cannot call ") + entry + " of " + path + ": " + describe(takeError(hr)));
-    if (failed(result)) throw Failure(std::string(entry) + " failed: " + describe(takeError(result)));
-}
-
-std::filesystem::path registerLibrary(const std::filesystem::path& library) {
-    const std::filesystem::path path = checkedLibrary(library);
-    HRESULT result = S_OK;
-    Text written;
-    RtClearErrorInfo();
-    HRESULT hr = RtRegisterLibrary(str(path.string()), &result, written.put());
-    if (failed(hr))
-        throw LoadFailure("cannot call DllRegisterServer of " + path.string() + ": " + describe(takeError(hr)));
-    if (failed(result)) throw Failure("DllRegisterServer failed: " + describe(takeError(result)));
-    return written.str().empty() ? path : std::filesystem::path(written.str());
-}
-
 Session::Session(const Source& source) : source_(source) {
-    Ptr<IClassFactory> factory = classFactory(source_, CLSID_DDDataModel, kDataModelProgId);
-    Ptr<IDDDataModel> model;
-    HRESULT hr = factory->CreateInstance(nullptr, IID_IDDDataModel, reinterpret_cast<void**>(model.put()));
-    if (failed(hr)) throw Failure("cannot create the data model: " + describe(takeError(hr)));
+    Ptr<IDDDataModel> model = dataModel(source_);
     kernel_.attach(model.get());
     try {
         kernel_.registerAll();
@@ -161,8 +58,7 @@ void Session::load(const StateOptions& state) {
         const Var value = kernel_.values().get(name);
         if (!value.isText()) continue;
         try {
-            if (auto named = ref::valueByName(kernel_, name, std::string(value.textView())))
-                kernel_.values().set(name, *named);
+            if (auto named = ref::valueByName(kernel_, name, value.textUtf8())) kernel_.values().set(name, *named);
         } catch (const ComError&) {
             RtClearErrorInfo();
         }
@@ -186,11 +82,8 @@ std::string text(HRESULT hr, BStr s) {
 
 json pictureJson(IPicture* p) {
     if (!p) return nullptr;
-    std::int32_t w = 0, h = 0, bpp = 0;
-    p->get_Width(&w);
-    p->get_Height(&h);
-    p->get_BitsPerPixel(&bpp);
-    return json{{"width", w}, {"height", h}, {"bits_per_pixel", bpp}};
+    const PictureSize s = pictureSize(p);
+    return json{{"width", s.width}, {"height", s.height}, {"bits_per_pixel", s.bitsPerPixel}};
 }
 
 json componentJson(Session& session) {
@@ -322,6 +215,29 @@ json exportAll(Session& session, const ExportFilter& filter) {
     }
     out["legend"] = legendJson();
     return out;
+}
+
+std::set<std::int32_t> kindsOf(const std::string& list) {
+    std::set<std::int32_t> kinds;
+    std::vector<std::string> names;
+    for (const CodeName& n : codeSet("item_kinds")->names) names.emplace_back(n.name);
+    if (list.empty() || list.front() == ',' || list.back() == ',' || list.find(",,") != std::string::npos)
+        throw UsageError("expected item kinds separated by commas, got '" + printable(list) + "'");
+    std::stringstream in(list);
+    for (std::string word; std::getline(in, word, ',');) {
+        auto k = kindFromText(word);
+        if (!k) throw UsageError("unknown item kind '" + printable(word) + "'" + didYouMean(word, names));
+        kinds.insert(*k);
+    }
+    return kinds;
+}
+
+void checkItems(Session& session, const std::vector<std::string>& names) {
+    std::vector<std::string> all;
+    for (auto& [key, item] : session.kernel().items().items()) all.push_back(key.name);
+    for (const std::string& n : names)
+        if (std::find(all.begin(), all.end(), n) == all.end())
+            throw UsageError("--item: no item named '" + printable(n) + "'" + didYouMean(n, all));
 }
 
 }  // namespace zeb::ddhost

@@ -43,16 +43,30 @@ struct Source {
 inline constexpr const char* kDataModelProgId = "ZEBTVS_H7E2A0401.DDDataModel";
 inline constexpr const char* kKernelInformationProgId = "ZEBTVS_H7E2A0401.KernelInformation";
 
-// The class factory of a component class.
-Ptr<IClassFactory> classFactory(const Source& source, const Guid& clsid, const char* progId);
+// Loading the component, one file per platform: ddhost/load_posix.cpp
+// through the runtime, ddhost/load_win.cpp through the system's component
+// services (there the source is always the registered classes).
+//
+// The component's data model and identity class.
+Ptr<IDDDataModel> dataModel(const Source& source);
+Ptr<IKernelInformation> identity(const Source& source);
 // The library a source stands for: the named one, or the one registered for
 // the data model.
 std::filesystem::path libraryOf(const Source& source);
-// The component's identity class.
-Ptr<IKernelInformation> identity(const Source& source);
 
 // The library's canonical path; LoadFailure when it is missing or unreadable.
 std::filesystem::path checkedLibrary(const std::filesystem::path& library);
+
+// A picture object's size in pixels and its colour depth: the kernel's own
+// picture interface on Linux, the system's icon behind it on Windows.
+struct PictureSize {
+    std::int32_t width = 0, height = 0, bitsPerPixel = 0;
+};
+PictureSize pictureSize(IPicture* picture);
+
+// Linux only (the runtime's): the class factory of a component class, and
+// the registration of a library.
+Ptr<IClassFactory> classFactory(const Source& source, const Guid& clsid, const char* progId);
 
 // Runs DllRegisterServer or DllUnregisterServer of a library.
 void callRegistrationEntry(const std::filesystem::path& library, const char* entry);
@@ -82,12 +96,11 @@ public:
 private:
     Source source_;
     ref::ReferenceKernel kernel_;
-    Ptr<IClassFactory> factory_;
     std::vector<std::string> warnings_;
 };
 
 // The component beside this program (the build tree), else the one in the
-// installed folder of in-process servers.
+// installed folder of in-process servers (Linux).
 std::filesystem::path defaultComponentPath();
 std::string describe(const ComError& e);
 std::string hexCode(HRESULT hr);  // "0x80070057"
@@ -122,6 +135,12 @@ nlohmann::json valueShown(std::string_view variable, const Var& value);
 // One item's attributes as the export shows them: what the request wrote,
 // its messages, and its error if it failed (each on a fresh object).
 nlohmann::json itemEntry(ref::ReferenceKernel& kernel, std::int32_t kind, const std::string& name);
+
+// The item kinds of --only and --kind: KIND[,KIND]; UsageError names a
+// kind that is not one.
+std::set<std::int32_t> kindsOf(const std::string& list);
+// UsageError unless every name is an item of the description (--item).
+void checkItems(Session& session, const std::vector<std::string>& names);
 
 // The description in the export format, cut to the filter.
 nlohmann::json exportAll(Session& session, const ExportFilter& filter = {});

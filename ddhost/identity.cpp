@@ -2,10 +2,6 @@
 
 #include <vector>
 
-#include "ddhost/file_write.h"
-#include "ddhost/image_write.h"
-#include "runtime/resources.h"
-
 namespace zeb::ddhost {
 
 namespace {
@@ -24,50 +20,8 @@ std::string guid(const Guid& g) {
     return std::string(t.data(), t.size());
 }
 
-std::string resource(const std::filesystem::path& library, std::string_view type, std::int32_t id) {
-    std::string path = library.string();
-    Text data;
-    HRESULT hr = RtLoadResource(str(path), str(type), id, data.put());
-    if (failed(hr))
-        throw Failure("cannot read resource " + std::string(type) + " " + std::to_string(id) + ": " +
-                      describe(takeError(hr)));
-    return data.str();
-}
-
 std::string version(const std::array<std::uint16_t, 4>& v) {
     return std::to_string(v[0]) + "." + std::to_string(v[1]) + "." + std::to_string(v[2]) + "." + std::to_string(v[3]);
-}
-
-// The picture as a PNG file's bytes.
-std::string iconPng(IPicture* pic, const std::filesystem::path& file) {
-    std::int32_t w = 0, h = 0;
-    ck(pic->get_Width(&w));
-    ck(pic->get_Height(&h));
-    if (w <= 0 || h <= 0 || w > 4096 || h > 4096)
-        throw Failure("cannot write PNG " + file.string() + ": the icon is " + std::to_string(w) + " x " +
-                      std::to_string(h) + " pixels");
-    std::vector<std::uint8_t> pixels(static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 3);
-    ck(pic->GetPixels(pixels.data(), static_cast<std::uint32_t>(pixels.size())));
-    try {
-        return host::encodePng(w, h, pixels);
-    } catch (const std::runtime_error& e) {
-        throw Failure("cannot write PNG " + file.string() + ": " + e.what());
-    }
-}
-
-// Both icons or neither: each is written beside its target first, and only
-// when both are there do they take their places.
-void writeIcons(IPicture* maker, IPicture* device, const std::filesystem::path& folder) {
-    const std::filesystem::path makerFile = folder / "manufacturer-icon.png", deviceFile = folder / "device-icon.png";
-    const std::string makerPng = iconPng(maker, makerFile), devicePng = iconPng(device, deviceFile);
-    try {
-        host::StagedFile first(makerFile, makerPng, host::WriteOptions{"PNG"});
-        host::StagedFile second(deviceFile, devicePng, host::WriteOptions{"PNG"});
-        first.commit();
-        second.commit();
-    } catch (const host::WriteError& e) {
-        throw Failure(e.what());
-    }
 }
 
 }  // namespace
@@ -106,20 +60,16 @@ void printIdentity(const Source& source, std::ostream& out, const std::optional<
     line("  DeviceName", jsonString(take(hr, s, "DeviceName")));
     Ptr<IPicture> device, maker;
     ckObj(info->get_DeviceIcon(device.put()), device, "DeviceIcon");
-    std::int32_t w = 0, h = 0, bpp = 0;
-    device->get_Width(&w);
-    device->get_Height(&h);
-    device->get_BitsPerPixel(&bpp);
-    line("  DeviceIcon",
-         std::to_string(w) + " x " + std::to_string(h) + ", " + std::to_string(bpp) + " bits per pixel");
+    auto size = [](IPicture* p) {
+        const PictureSize s = pictureSize(p);
+        return std::to_string(s.width) + " x " + std::to_string(s.height) + ", " + std::to_string(s.bitsPerPixel) +
+               " bits per pixel";
+    };
+    line("  DeviceIcon", size(device.get()));
     hr = info->get_ManufacturerName(&s);
     line("  ManufacturerName", jsonString(take(hr, s, "ManufacturerName")));
     ckObj(info->get_ManufacturerIcon(maker.put()), maker, "ManufacturerIcon");
-    maker->get_Width(&w);
-    maker->get_Height(&h);
-    maker->get_BitsPerPixel(&bpp);
-    line("  ManufacturerIcon",
-         std::to_string(w) + " x " + std::to_string(h) + ", " + std::to_string(bpp) + " bits per pixel");
+    line("  ManufacturerIcon", size(maker.get()));
     {
         std::int32_t app = 0;
         BStr name = allocText(""), description = allocText("");
@@ -134,7 +84,7 @@ void printIdentity(const Source& source, std::ostream& out, const std::optional<
     line("  LocalVersion", jsonString(take(hr, s, "LocalVersion")));
 
     std::filesystem::path library = libraryOf(source);
-    auto rec = res::parseVersion(resource(library, res::kTypeVersion, 1));
+    auto rec = versionRecord(library);
     if (!rec) throw Failure("the version record is malformed");
     out << "Version record\n";
     line("  FileVersion", version(rec->fileVersion));
@@ -145,7 +95,7 @@ void printIdentity(const Source& source, std::ostream& out, const std::optional<
     line("  StringTable", table);
     for (auto& [k, v] : rec->strings) line(("    " + k).c_str(), jsonString(v));
 
-    auto lib = res::parseTypeLib(resource(library, res::kTypeTypeLib, 1));
+    auto lib = typeLibrary(library);
     if (!lib) throw Failure("the type library description is malformed");
     out << "Type library\n";
     line("  Name", lib->name);
@@ -199,7 +149,7 @@ std::string componentVersion(const Source& source) {
     local.erase(0, local.find_first_not_of(' '));
     std::filesystem::path library = libraryOf(source);
     std::string file;
-    if (auto rec = res::parseVersion(resource(library, res::kTypeVersion, 1))) {
+    if (auto rec = versionRecord(library)) {
         for (auto& [k, v] : rec->strings)
             if (k == "FileVersion") file = v;
     }

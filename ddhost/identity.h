@@ -9,6 +9,7 @@
 #include <string>
 
 #include "ddhost/host.h"
+#include "runtime/resources.h"
 
 namespace zeb::ddhost {
 
@@ -25,5 +26,14 @@ std::map<std::int32_t, std::string> standardMenuEntries(const Source& source);
 // version from the identity class and its version record, and its path) and
 // the device it describes. Throws Failure when the component cannot be loaded.
 std::string componentVersion(const Source& source);
+
+// What identity reads of the library file itself, one file per platform:
+// ddhost/identity_posix.cpp through the runtime's resources,
+// ddhost/identity_win.cpp through the system's version and type-library
+// functions. nullopt when the record is malformed.
+std::optional<res::VersionRecord> versionRecord(const std::filesystem::path& library);
+std::optional<res::TypeLibrary> typeLibrary(const std::filesystem::path& library);
+// Writes both icons as PNG files into folder: both or neither (Failure).
+void writeIcons(IPicture* maker, IPicture* device, const std::filesystem::path& folder);
 
 }  // namespace zeb::ddhost

@@ -137,31 +137,8 @@ std::optional<std::string> commandWord(int argc, char** argv) {
     return std::nullopt;
 }
 
-std::set<std::int32_t> kindsOf(const std::string& list) {
-    std::set<std::int32_t> kinds;
-    std::vector<std::string> names;
-    for (const CodeName& n : codeSet("item_kinds")->names) names.emplace_back(n.name);
-    if (list.empty() || list.front() == ',' || list.back() == ',' || list.find(",,") != std::string::npos)
-        throw UsageError("expected item kinds separated by commas, got '" + printable(list) + "'");
-    std::stringstream in(list);
-    for (std::string word; std::getline(in, word, ',');) {
-        auto k = kindFromText(word);
-        if (!k) throw UsageError("unknown item kind '" + printable(word) + "'" + didYouMean(word, names));
-        kinds.insert(*k);
-    }
-    return kinds;
-}
-
 void printWarnings(const Session& session) {
     for (const std::string& w : session.warnings()) std::cerr << "ddhost: warning: " << w << '\n';
-}
-
-void checkItems(Session& session, const std::vector<std::string>& names) {
-    std::vector<std::string> all;
-    for (auto& [key, item] : session.kernel().items().items()) all.push_back(key.name);
-    for (const std::string& n : names)
-        if (std::find(all.begin(), all.end(), n) == all.end())
-            throw UsageError("--item: no item named '" + printable(n) + "'" + didYouMean(n, all));
 }
 
 }  // namespace

@@ -170,7 +170,7 @@ private:
     std::string shownValue(const Var& v, const ref::TypeSpec* type) const {
         if (v.isEmpty()) return word(Word::NoValue, lang_);
         if (v.isNull()) return word(Word::Null, lang_);
-        if (v.isText()) return "\"" + oneLine(std::string(v.textView())) + "\"";
+        if (v.isText()) return "\"" + oneLine(v.textUtf8()) + "\"";
         std::optional<double> x = v.number();
         if (!x) return word(Word::NotShown, lang_);
         std::int32_t code = type ? type->code().value_or(-1) : -1;

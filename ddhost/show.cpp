@@ -55,7 +55,7 @@ std::string hex(std::uint32_t x) {
 std::string shown(const Var& v, const json& type, const std::string& lang) {
     if (v.isEmpty()) return word(Word::NoValue, lang);
     if (v.isNull()) return word(Word::Null, lang);
-    if (v.isText()) return "\"" + oneLine(std::string(v.textView())) + "\"";
+    if (v.isText()) return "\"" + oneLine(v.textUtf8()) + "\"";
     std::optional<double> x = v.number();
     if (!x) return word(Word::NotShown, lang);
     std::string code = type.value("code", json()).is_string() ? type["code"].get<std::string>() : "";

@@ -117,7 +117,7 @@ std::optional<std::string> misfit(const Var& v, const json& type) {
         case kAscii:
         case kPackedAscii:
             if (!text) return "a number where the variable holds a text (write '\"...\"' for a text)";
-            if (size > 0 && static_cast<std::int64_t>(v.textView().size()) > size)
+            if (size > 0 && static_cast<std::int64_t>(v.textUtf8().size()) > size)
                 return "longer than " + std::to_string(size) + " characters";
             return std::nullopt;
         default:

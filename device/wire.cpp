@@ -15,7 +15,7 @@ constexpr std::int32_t kFloat = 0, kInteger = 2, kUnsigned = 3, kEnumerated = 4,
                        kAscii = 7, kPackedAscii = 8, kDate = 11;
 
 std::string shown(const Var& v) {
-    if (v.isText()) return "\"" + std::string(v.textView()) + "\"";
+    if (v.isText()) return "\"" + v.textUtf8() + "\"";
     if (auto n = v.number()) {
         char buf[32];
         auto r = std::to_chars(buf, buf + sizeof buf, *n);
@@ -43,7 +43,7 @@ void putWhole(std::vector<std::uint8_t>& out, std::uint64_t bits, std::size_t si
 std::string textOf(const Var& v, const std::string& name) {
     if (v.isEmpty()) return {};
     if (!v.isText()) throw unfit(name, v, "is not a text");
-    return std::string(v.textView());
+    return v.textUtf8();
 }
 
 std::string trimmed(std::string s) {

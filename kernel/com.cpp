@@ -9,7 +9,9 @@ ComError takeError(HRESULT hr) {
         Text source, description;
         *source.put() = detail.source;
         *description.put() = detail.description;
-        if (detail.code == hr) {
+        // Information set with another code is left over from an earlier
+        // failure, not this one's.
+        if (detail.code == hr || detail.code == 0) {
             e.source = source.str();
             e.description = description.str();
         }

@@ -94,6 +94,30 @@ private:
 
 #endif
 
+// A text passed into a call, copied as UTF-8 (what the host keeps of it); a
+// text that TextIn refuses is refused here too.
+inline std::string utf8Text(Str s) { return std::string(TextIn(s).view()); }
+
+// The units a text passed into a call claims, and the text as UTF-8 unless
+// it has none to read (on Linux a null pointer with a length).
+#if defined(_WIN32)
+inline std::uint32_t unitCount(Str s) { return RtStrLen(const_cast<BStr>(s)); }
+inline std::optional<std::string> utf8TextIfAny(Str s) { return utf8Text(s); }
+#else
+inline std::uint32_t unitCount(Str s) { return s.size; }
+inline std::optional<std::string> utf8TextIfAny(Str s) {
+    auto t = textOf(s);
+    return t ? std::optional<std::string>(std::string(*t)) : std::nullopt;
+}
+#endif
+
+// Units of the boundary's text type (a Text's view, a variant's text) as UTF-8.
+#if defined(_WIN32)
+inline std::string utf8Of(TextView units) { return utf8Of(units.data(), static_cast<std::uint32_t>(units.size())); }
+#else
+inline std::string utf8Of(TextView units) { return std::string(units); }
+#endif
+
 // An owned text returned from a call.
 class Text {
 public:

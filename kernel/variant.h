@@ -63,6 +63,8 @@ public:
     std::optional<double> numberHeld() const;
     // A text's units as the boundary holds them; empty for anything else.
     TextView textView() const;
+    // A text as UTF-8; empty for anything else.
+    std::string textUtf8() const { return utf8Of(textView()); }
 
 private:
     Variant v_;

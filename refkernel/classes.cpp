@@ -1,8 +1,8 @@
 // The kernel's classes, registered with the runtime so that the component
 // creates the kernel's objects.
+#include "kernel/platform.h"
 #include "refkernel/layer.h"
 #include "refkernel/object_impl.h"
-#include "runtime/rt.h"
 
 namespace zeb::ref {
 

@@ -53,20 +53,6 @@ const char* errorText(std::uint8_t code) {
 
 }  // namespace
 
-std::string HartIpAddress::text() const {
-    return (host.find(':') != std::string::npos ? "[" + host + "]" : host) + ":" + std::to_string(port);
-}
-
-std::optional<device::wire::Type> wireType(ReferenceKernel& kernel, const std::string& variable) {
-    if (!kernel.items().find(RefKey{variable, kKindVariable})) return std::nullopt;
-    Outcome o = kernel.computeAttrs(kKindVariable, variable);
-    if (failed(o.hr)) return std::nullopt;
-    const Variable* v = ownAs<Variable>(o.object.get());
-    const TypeSpec* type = v ? ownAs<TypeSpec>(v->type()) : nullptr;
-    if (!type) return std::nullopt;
-    return device::wire::typeOf(type->code().value_or(-1), type->size().value_or(0));
-}
-
 HartIpDevice::HartIpDevice(HartIpAddress address, TypeOf typeOf, HartIpOptions options)
     : address_(std::move(address)), typeOf_(std::move(typeOf)), options_(options) {}
 

@@ -83,7 +83,7 @@ HRESULT ItemTable::Lookup(IDDItemRef* ref, IDDItem** out) noexcept {
 }
 
 HRESULT MessageList::Add(Str text) noexcept {
-    return guarded([&] { texts_.emplace_back(view(text)); });
+    return guarded([&] { texts_.push_back(utf8Text(text)); });
 }
 
 HRESULT ModelHost::get_Items(IDDItemTable** out) noexcept { return giveOut<IDDItemTable>(items_.get(), out); }
@@ -95,7 +95,7 @@ HRESULT ModelHost::MethodContext(IUnknown*, Str name, IDDMethodContext** out) no
     *out = nullptr;
     if (!ctx_->run) return fail(E_UNEXPECTED, "Kernel.MethodContext", "no method is running");
     return guarded([&] {
-        Ptr<ref::MethodContext> context = make<ref::MethodContext>(ctx_, ctx_->run, std::string(view(name)));
+        Ptr<ref::MethodContext> context = make<ref::MethodContext>(ctx_, ctx_->run, utf8Text(name));
         *out = context.detach();
     });
 }
@@ -190,7 +190,7 @@ HRESULT Kernel::ResolveMember(IDDItemCollection* collection, Str name, IDDItem**
                 ck(list->get_Item(i, m.put()));
                 Text memberName;
                 ck(m->get_Name(memberName.put()));
-                if (memberName.view() != view(name)) continue;
+                if (memberName.str() != utf8Text(name)) continue;
                 Ptr<IDDItemRef> target;
                 ck(m->get_Ref(target.put()));
                 if (target) found = owner_->items().find(keyOf(target.get()));

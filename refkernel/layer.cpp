@@ -371,7 +371,7 @@ private:
 
     template <class F>
     HRESULT compute(Aspect aspect, std::int32_t kind, Str n, IUnknown** obj, F&& call, IDDKernel* k, IDDModelHost* m) {
-        std::string name(view(n));
+        std::string name = utf8Text(n);
         Request req(L_, aspect, kind, name);
         IUnknown* realIn = obj ? *obj : nullptr;
         bool registered = false;

@@ -234,12 +234,12 @@ struct TextIn {
         Slot(Layer&, Str a) : s(a) {}
         Str real() { return s; }
         void pre(Line& l) {
-            if (!l.hasFirst) l.first = std::string(view(s)), l.hasFirst = true;
+            if (!l.hasFirst) l.first = utf8Text(s), l.hasFirst = true;
             if (l.text) l.show(fmtArg(s));
             if (l.keep) {
                 Arg a;
                 a.type = Arg::Text;
-                a.s = std::string(view(s));
+                a.s = utf8Text(s);
                 l.keepArg(std::move(a));
             }
         }

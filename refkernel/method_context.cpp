@@ -22,7 +22,7 @@ std::int16_t asInteger(const Var& v) {
 
 std::string quote(std::string_view s) { return showValue(Var::text(s)); }
 
-CallValue textArg(Str s) { return std::string(view(s)); }
+CallValue textArg(Str s) { return utf8Text(s); }
 
 // The keys of a keyed collection in the order they were added, read through
 // the kernel's own interface; nothing for a collection that does not offer it.
@@ -36,7 +36,7 @@ CallValue keysOf(IKeyedCollection* locals) {
     for (std::int32_t i = 0; i < count; ++i) {
         Text key;
         ck(keys->get_Key(i, key.put()));
-        out.push_back(std::string(key.view()));
+        out.push_back(key.str());
     }
     return out;
 }
@@ -74,7 +74,7 @@ void MethodContext::step(const std::string& line) {
 }
 
 std::string MethodContext::variable(Str name, const char* builtin) const {
-    std::string n(view(name));
+    std::string n = utf8Text(name);
     if (!run_->kernel().items().find(RefKey{n, kKindVariable}))
         throw ComError{ZEB_E_NOTFOUND, std::string("Kernel.") + builtin, "no variable named " + n};
     return n;
@@ -153,10 +153,10 @@ ZEB_ACTION_BUILTIN(SetSecondCodeAction)
 HRESULT MethodContext::Acknowledge(Str text, const Variant& ids, std::int32_t* result) noexcept {
     return builtin([&] {
         note("Acknowledge", {textArg(text), Var(ids)});
-        const std::string shownStep = "Acknowledge(" + quote(view(text)) + ")";
-        dialog_ = "dialog " + quote(view(text));
+        const std::string shownStep = "Acknowledge(" + quote(utf8Text(text)) + ")";
+        dialog_ = "dialog " + quote(utf8Text(text));
         if (result) *result = 0;
-        if (!run_->user().acknowledge(std::string(view(text)))) return abortedAt(shownStep);
+        if (!run_->user().acknowledge(utf8Text(text))) return abortedAt(shownStep);
         say(shownStep + " -> acknowledged");
         step(dialog_ + " -> acknowledged");
     });
@@ -165,7 +165,7 @@ HRESULT MethodContext::Acknowledge(Str text, const Variant& ids, std::int32_t* r
 HRESULT MethodContext::AddAbortMethod(Str methodName, Bool16* ok) noexcept {
     return builtin([&] {
         note("AddAbortMethod", {textArg(methodName)});
-        std::string name(view(methodName));
+        std::string name = utf8Text(methodName);
         if (!run_->kernel().items().find(RefKey{name, kKindMethod}))
             throw ComError{ZEB_E_NOTFOUND, "Kernel.AddAbortMethod", "no method named " + name};
         auto ref = make<ItemRef>(context());
@@ -264,10 +264,10 @@ HRESULT MethodContext::PromptValue(Str prompt, const Variant& ids, Str variableN
         std::string name = variable(variableName, "PromptValue");
         note("PromptValue", {textArg(prompt), Var(ids), name});
         if (result) *result = 0;
-        const std::string shownStep = "PromptValue(" + quote(view(prompt)) + ", " + quote(name) + ")";
+        const std::string shownStep = "PromptValue(" + quote(utf8Text(prompt)) + ", " + quote(name) + ")";
         const std::string& lang = run_->options().language;
         Prompt asked = promptFor(run_->kernel(), name, lang);
-        asked.text = std::string(view(prompt));
+        asked.text = utf8Text(prompt);
         asked.offered = showValue(name, run_->kernel().values().get(name));
         dialog_ = "prompt " + quote(asked.text) + " for " + asked.field();
         bool aborted = false;
@@ -298,7 +298,10 @@ HRESULT MethodContext::Send(std::int16_t commandNumber, IDDStringBuffer* status,
         std::string bytes(3, '\0');
         for (std::size_t i = 0; i < 2 && i < reply.values.size(); ++i)
             bytes[i] = static_cast<char>(static_cast<std::uint8_t>(reply.values[i].number().value_or(0)));
-        if (status) ck(status->put_Text(Str{bytes.data(), static_cast<std::uint32_t>(bytes.size())}));
+        if (StringBuffer* own = status ? ownAs<StringBuffer>(status) : nullptr)
+            own->putBytes(bytes);
+        else if (status)
+            ck(status->put_Text(str(bytes)));
         run_->noteResult(call, std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
     });
 }
@@ -351,7 +354,7 @@ HRESULT MethodContext::SaveValues(std::int32_t* result) noexcept {
 HRESULT MethodContext::LocalText(Str text, BStr* out) noexcept {
     return builtin([&] {
         if (!out) throw ComError{E_POINTER, "Kernel.LocalText", "no result slot"};
-        std::string local = localText(view(text), run_->options().language);
+        std::string local = localText(utf8Text(text), run_->options().language);
         note("LocalText", {textArg(text)}, local);
         say("LocalText -> " + quote(local));
         *out = allocText(local);

@@ -39,10 +39,11 @@ HRESULT StringBuffer::Dimension(std::int32_t size) noexcept {
 HRESULT StringBuffer::get_Text(BStr* out) noexcept { return giveText(text_, out); }
 HRESULT StringBuffer::put_Text(Str text) noexcept {
     return guarded([&] {
-        text_ = std::string(view(text));
+        text_ = utf8Text(text);
         if (text_.size() > static_cast<std::size_t>(size_)) text_.resize(static_cast<std::size_t>(size_));
     });
 }
+void StringBuffer::putBytes(std::string_view bytes) { text_ = bytes.substr(0, static_cast<std::size_t>(size_)); }
 HRESULT StringBuffer::Element(std::int32_t index, std::uint8_t* value) noexcept {
     if (!value) return E_POINTER;
     if (index < 0 || index >= size_)
@@ -54,7 +55,7 @@ HRESULT StringBuffer::Element(std::int32_t index, std::uint8_t* value) noexcept 
 }
 HRESULT KeyedCollection::Add(const Variant& item, Str key) noexcept {
     return guarded([&] {
-        std::string k(view(key));
+        std::string k = utf8Text(key);
         for (auto& [name, v] : items_)
             if (name == k) throw ComError{E_INVALIDARG, "Kernel.KeyedCollection", "key already held: " + k};
         items_.emplace_back(std::move(k), Var(item));
@@ -68,7 +69,7 @@ HRESULT KeyedCollection::get_Count(std::int32_t* out) noexcept {
 HRESULT KeyedCollection::get_Item(Str key, Variant* out) noexcept {
     return guarded("Kernel.KeyedCollection", [&] {
         if (!out) throw ComError{E_POINTER, "", "no place for the result"};
-        const std::string_view k = view(key);
+        const std::string k = utf8Text(key);
         for (auto& [name, v] : items_)
             if (name == k) return ck(RtVariantCopy(out, &v.raw()));
         throw ComError{ZEB_E_NOTFOUND, "", "no item with key " + std::string(k)};

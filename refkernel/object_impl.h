@@ -65,9 +65,9 @@ inline HRESULT noInterface(const std::string& what) {
     }
 
 // Common property shapes.
-#define ZEB_SET_TEXT(T, Member, field)                            \
-    HRESULT T::Member(Str text) noexcept {                        \
-        return guarded([&] { field = std::string(view(text)); }); \
+#define ZEB_SET_TEXT(T, Member, field)                   \
+    HRESULT T::Member(Str text) noexcept {               \
+        return guarded([&] { field = utf8Text(text); }); \
     }
 #define ZEB_SET_VALUE(T, Member, Type, field) \
     HRESULT T::Member(Type v) noexcept {      \

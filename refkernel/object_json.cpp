@@ -286,7 +286,7 @@ json valueJson(const Var& v) {
         case VT_BOOL:
             return r.boolVal != 0;
         case VT_BSTR:
-            return std::string(v.textView());
+            return v.textUtf8();
         case VT_UNKNOWN:
             return jsonOf(r.punkVal);
         default:

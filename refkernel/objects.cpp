@@ -66,8 +66,8 @@ std::string fmtText(std::string_view s) {
     return out + "\"";
 }
 std::string fmtArg(Str s) {
-    auto t = textOf(s);
-    return t ? fmtText(*t) : "(no bytes, length " + std::to_string(s.size) + ")";
+    auto t = utf8TextIfAny(s);
+    return t ? fmtText(*t) : "(no bytes, length " + std::to_string(unitCount(s)) + ")";
 }
 std::string fmtArg(std::int32_t v) { return std::to_string(v); }
 std::string fmtArg(std::int16_t v) { return std::to_string(v); }
@@ -95,7 +95,7 @@ std::string fmtArg(const Variant& v) {
         case VT_BOOL:
             return std::string("Bool:") + (v.boolVal ? "true" : "false");
         case VT_BSTR:
-            return fmtText(std::string_view(v.bstrVal ? v.bstrVal : "", RtStrLen(v.bstrVal)));
+            return fmtText(utf8Of(v.bstrVal ? TextView(v.bstrVal, RtStrLen(v.bstrVal)) : TextView()));
         case VT_UNKNOWN:
             return tagOf(v.punkVal);
         default:
@@ -196,7 +196,7 @@ std::string tagOf(IUnknown* unk) {
 // ---- references --------------------------------------------------------------
 
 HRESULT ItemRef::Init(Str name, std::int32_t kind) noexcept {
-    return guarded([&] { init(std::string(view(name)), kind); });
+    return guarded([&] { init(utf8Text(name), kind); });
 }
 
 HRESULT ItemRef::get_Name(BStr* out) noexcept { return giveText(name_, out); }

@@ -664,6 +664,9 @@ public:
 
     std::int32_t size() const { return size_; }
     const std::string& text() const { return text_; }
+    // Bytes that are no text (a command's status bytes), kept as they are:
+    // through put_Text they would be read as UTF-8, which they need not be.
+    void putBytes(std::string_view bytes);
 
 private:
     std::int32_t size_ = 0;

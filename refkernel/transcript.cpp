@@ -57,8 +57,7 @@ std::string showValue(const Var& v) {
         case VT_BOOL:
             return r.boolVal ? "true" : "false";
         case VT_BSTR:
-            return nlohmann::json(std::string(v.textView()))
-                .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+            return nlohmann::json(v.textUtf8()).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
         default:
             return "object";
     }

@@ -7,7 +7,9 @@
 # regsvr32, the registry entries, the host (host_check.exe: both classes by
 # programmatic identifier, identity, version record, icons), regsvr32 /u and
 # that no entry is left; then a registration failing part way
-# (registration_check.exe). Every wine step is bounded in time. This machine's
+# (registration_check.exe). While the library is registered, ddhost.exe
+# (preset windows-host) runs export, run and identity on it, compared with the
+# Linux ddhost (build/default, built here if missing). Every wine step is bounded in time. This machine's
 # kernel cannot run 32-bit programs, so the 32-bit DLL is checked statically.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -52,6 +54,56 @@ done
 w reg query 'HKCR\TypeLib\{5A454254-4832-4A01-8E2A-0401C0110300}\1.0\0\win64' >/dev/null 2>&1 ||
   fail "type library not registered"
 w "$build/bin/host_check.exe" "$dll" | tr -d '\r' || fail "host_check failed"
+
+# ddhost.exe on the registered library, through COM only: its export, runs
+# and identity equal the Linux ddhost's on the Linux build of the same
+# description, apart from the library's path.
+cmake --preset windows-host >/dev/null
+cmake --build --preset windows-host
+if [ ! -x build/default/bin/ddhost ] || [ ! -e build/default/bin/libZEBTVS_H7E2A0401.so ]; then
+  cmake --preset default >/dev/null
+  cmake --build --preset default --target ddhost ZEBTVS_H7E2A0401
+fi
+linux_ddhost=$(pwd)/build/default/bin/ddhost
+linux_so=$(pwd)/build/default/bin/libZEBTVS_H7E2A0401.so
+win_ddhost=$(pwd)/build/windows-host/bin/ddhost.exe
+cmp_dir=$build/ddhost-compare
+rm -rf "$cmp_dir" && mkdir -p "$cmp_dir"
+printf '{"CURROUTPASSIGN": 5, "tag": "FT-101", "HMISTATELOCKING": 2}\n' >"$cmp_dir/state.json"
+# The library's path is the only line that differs; and the type library's
+# imports, as identity prints them: on Windows the kernel's interfaces are in
+# the component's own type library (widl takes them from the imported IDL),
+# so only the standard library is imported from another.
+pathless() {
+  sed -E 's/^( *"server_path": ).*$/\1PATH/; s/^( *ServerPath: ).*$/\1PATH/; /^  Imports: ZEBHartComps$/d' "$1"
+}
+same() {
+  local name=$1 linux_rc=0 win_rc=0
+  shift
+  (cd "$cmp_dir" && "$linux_ddhost" --component "$linux_so" "$@" >"$name.linux" 2>"$name.linux-err") || linux_rc=$?
+  (cd "$cmp_dir" && w "$win_ddhost" "$@" >"$name.win" 2>"$name.win-err") || win_rc=$?
+  [ "$linux_rc" = 0 ] && [ -s "$cmp_dir/$name.linux" ] || fail "ddhost $*: failed (exit $linux_rc)"
+  [ "$win_rc" = 0 ] || fail "ddhost.exe $*: exit $win_rc: $(head -3 "$cmp_dir/$name.win-err")"
+  cmp -s "$cmp_dir/$name.linux-err" "$cmp_dir/$name.win-err" || fail "ddhost.exe $*: its warnings differ from Linux"
+  if ! diff <(pathless "$cmp_dir/$name.linux") <(pathless "$cmp_dir/$name.win") >"$cmp_dir/$name.diff"; then
+    head -20 "$cmp_dir/$name.diff" >&2
+    fail "ddhost.exe $*: differs from Linux (see $cmp_dir/$name.diff)"
+  fi
+  echo "ok   ddhost.exe $*"
+}
+same export export
+same export-set export --set CURROUTPASSIGN=5 --set HMISTATELOCKING=2
+same export-state export --state state.json
+same export-names export --only variable,method --names
+same run-setopmode run SetOpMode
+same run-json run SetOpMode --format json --answer 1
+same run-reset run __ZEB__ResetCCFMethod --verbose
+# Status bytes of 0x80 and above (response code 200) reach the method as bytes.
+same run-respond run SetOpMode --respond 174=200 --format json
+same identity identity
+# What ddhost.exe leaves to Linux fails with one line.
+if out=$(w "$win_ddhost" serve 2>&1); then fail "ddhost.exe serve did not fail"; fi
+[ "$(tr -d '\r' <<<"$out" | wc -l)" = 1 ] || fail "ddhost.exe serve: not one line: $out"
 w regsvr32 /s /u "$dll" || fail "regsvr32 /u failed"
 for k in "${keys[@]}"; do
   if w reg query "$k" >/dev/null 2>&1; then fail "left behind after regsvr32 /u: $k"; fi

@@ -27,9 +27,20 @@ namespace {
 VARIANT* sys(zeb::Variant* v) { return reinterpret_cast<VARIANT*>(v); }
 const GUID& sys(const zeb::Guid& g) { return reinterpret_cast<const GUID&>(g); }
 
-// The code of the error information this thread set last; the system's error
-// object carries no code.
+// The error information this module's thread set last, and its code: the
+// system's error object carries no code. A reference is held, so that the
+// object's address names it until it is replaced; information that another
+// module set (the component's, read by the host, or the host's, read by the
+// component) has no code here.
 thread_local zeb::HRESULT tCode = 0;
+thread_local IErrorInfo* tSet = nullptr;
+
+void remember(IErrorInfo* info, zeb::HRESULT code) {
+    if (info) info->AddRef();
+    if (tSet) tSet->Release();
+    tSet = info;
+    tCode = code;
+}
 
 BSTR fromUtf8(const char* data, std::uint32_t size) {
     if (size == 0) return SysAllocStringLen(L"", 0);
@@ -78,7 +89,7 @@ zeb::HRESULT RtVariantCopy(zeb::Variant* dst, const zeb::Variant* src) {
 }
 
 void RtSetErrorInfo(zeb::HRESULT code, zeb::Utf8 source, zeb::Utf8 description) {
-    tCode = code;
+    remember(nullptr, 0);
     ICreateErrorInfo* create = nullptr;
     if (FAILED(CreateErrorInfo(&create))) return;
     BSTR src = fromUtf8(source.data, source.data ? source.size : 0);
@@ -90,13 +101,14 @@ void RtSetErrorInfo(zeb::HRESULT code, zeb::Utf8 source, zeb::Utf8 description) 
     IErrorInfo* info = nullptr;
     if (SUCCEEDED(create->QueryInterface(IID_IErrorInfo, reinterpret_cast<void**>(&info)))) {
         SetErrorInfo(0, info);
+        remember(info, code);
         info->Release();
     }
     create->Release();
 }
 
 void RtClearErrorInfo() {
-    tCode = 0;
+    remember(nullptr, 0);
     SetErrorInfo(0, nullptr);
 }
 
@@ -104,8 +116,8 @@ zeb::HRESULT RtTakeErrorInfo(zeb::ErrorDetail* out) {
     *out = zeb::ErrorDetail{0, nullptr, nullptr};
     IErrorInfo* info = nullptr;
     if (GetErrorInfo(0, &info) != S_OK || !info) return S_FALSE;
-    out->code = tCode;
-    tCode = 0;
+    out->code = info == tSet ? tCode : 0;
+    remember(nullptr, 0);
     info->GetSource(&out->source);
     info->GetDescription(&out->description);
     info->Release();

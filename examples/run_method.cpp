@@ -10,11 +10,14 @@
 #include <exception>
 #include <string>
 
+#include <nlohmann/json.hpp>
+
 #include "device/device.h"
 #include "kernel/codes.h"
 #include "load.h"
 #include "refkernel/device_link.h"
 #include "refkernel/methods.h"
+#include "refkernel/object_json.h"
 
 using namespace zeb;
 

@@ -22,8 +22,9 @@ export ZEB_REGISTRY="$tmp/registry.json"
 "$prefix/bin/ddhost" register >/dev/null
 
 # The example hosts, through find_package.
-cmake -S examples -B "$tmp/example" -G Ninja -DCMAKE_PREFIX_PATH="$prefix" >/dev/null
-cmake --build "$tmp/example" >/dev/null
+out=$(cmake -S examples -B "$tmp/example" -G Ninja -DCMAKE_PREFIX_PATH="$prefix" 2>&1) ||
+  fail "configuring the example hosts failed: $out"
+out=$(cmake --build "$tmp/example" 2>&1) || fail "building the example hosts failed: $out"
 listed=$("$tmp/example/list_items" de)
 for line in 'device:       Velqor / 40 / V1.05.0x' 'device_status label (de): Gerätestatus' ': 363 variable, 17 command, '; do
   grep -qF "$line" <<<"$listed" || fail "list_items printed no '$line': $listed"
